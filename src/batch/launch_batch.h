@@ -1,0 +1,12 @@
+// launch_batch.h - the six-line batch file that starts the BBS.
+#ifndef TALMO_BATCH_LAUNCH_BATCH_H
+#define TALMO_BATCH_LAUNCH_BATCH_H
+
+#include "text/text.h"
+
+// Writes directory + "\DOWC.BAT" (or "\DOWC" + node + ".BAT"), whose second
+// line is bbs_command, and ends the run with status 0. Stops with the file
+// layer's number when the file cannot be written.
+[[noreturn]] void WriteLaunchBatch(Text directory, Text node, Text bbs_command);
+
+#endif  // TALMO_BATCH_LAUNCH_BATCH_H

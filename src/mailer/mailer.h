@@ -1,0 +1,27 @@
+// mailer.h - the four mailers TALMO serves and how each lays out the first
+// line of its drop file.
+#ifndef TALMO_MAILER_MAILER_H
+#define TALMO_MAILER_MAILER_H
+
+#include "main/command_words.h"
+#include "text/text.h"
+
+struct MailerProfile {
+  Text id;                  // mailer identifier, upper case
+  bool node_in_name;        // drop file "dobbs" + node + ".bat"
+  int words;                // words of the first line that are kept
+  int marker;               // which word is the error-correction marker
+  Text no_correction[2];    // marker values meaning no error correction
+  int no_correction_count;
+};
+
+// The profile whose identifier equals id exactly, or nullptr.
+const MailerProfile* FindMailerProfile(Text id);
+
+// Reads the first line of the mailer's drop file, adjusts the rate, builds
+// the BBS command line and writes the launch batch. Does not return: the
+// run ends after the launch batch, or at the first failure.
+[[noreturn]] void ReadDropFile(const MailerProfile& profile,
+                               const CommandWords& command);
+
+#endif  // TALMO_MAILER_MAILER_H

@@ -1,0 +1,167 @@
+// platform.h - the seam between TALMO's portable core and one platform.
+// Every platform folder (posix/, dos/, ...) implements exactly these
+// functions; the build picks one folder. Nothing here decides what TALMO
+// does: a platform only moves bytes, keeps time and reports failures.
+#ifndef TALMO_PLATFORM_PLATFORM_H
+#define TALMO_PLATFORM_PLATFORM_H
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Outcomes
+//
+// A call that can fail returns a Status: kDone, or the DOS extended error
+// code (0..255) of the failure, where 0 means "failed, no code given".
+// A hardware (critical) failure met during the call is reported as
+// kHardwareFailure + c, c being the low four bits of the failure code.
+// The core turns a Status into a run-time error number; a platform never
+// chooses error numbers itself.
+using Status = int;
+constexpr Status kDone = -1;
+constexpr Status kHardwareFailure = 0x100;
+
+// DOS extended error codes a platform uses most; any code 0..255 may occur.
+enum DosError : int {
+  kNoCode = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInsufficientMemory = 8,
+  kInvalidDrive = 15,
+  kWriteProtected = 19,
+  kUnitNotRecognised = 20,
+  kDriveNotReady = 21,
+  kWriteFault = 29,
+  kReadFault = 30,
+  kGeneralFailure = 31,
+  kSharingViolation = 32,
+};
+
+// True when the platform reports only the codes 0 to 18 (DOS before 3.0):
+// the core then reads every code of 19 or more as a sharing failure.
+// Does not block; never fails.
+bool ReportsOnlyEarlyCodes();
+
+// ---------------------------------------------------------------------------
+// Process
+
+// The platform owns the process entry. It sets itself up (break handlers,
+// its view of the command tail) and then calls RunTalmo(), below, which
+// never returns: every run ends in Exit.
+
+// Copies the command tail (the bytes after the program's name, without the
+// closing carriage return, leading separator included) into buf, at most
+// cap bytes, and returns its whole length, which may exceed cap.
+// Does not block; never fails.
+unsigned long CommandTail(unsigned char* buf, unsigned long cap);
+
+// The fixed text space in which all of a run's text values live, and its
+// size in bytes. Same block on every call. Does not block; never fails.
+unsigned char* TextSpace(unsigned long* size);
+
+// Ends the process with this exit status, after the platform has restored
+// whatever Start changed. Does not return.
+[[noreturn]] void Exit(int status);
+
+// ---------------------------------------------------------------------------
+// Console: a text screen of cells, written straight to the display and never
+// through the standard output stream. Rows and columns count from 1.
+
+struct Screen {
+  int rows;  // height; 25 where the platform cannot tell
+  int cols;  // width; 80 where the platform cannot tell
+  int row;   // cursor row
+  int col;   // cursor column
+};
+
+// Reports the screen size and where the cursor stands now.
+// Does not block; never fails.
+void ConsoleOpen(Screen* screen);
+
+// Shows byte as its code-page-437 glyph in the cell (row, col), attribute 7.
+// No byte acts as a control. Does not move the cursor. Never fails.
+void ConsolePut(int row, int col, unsigned char byte);
+
+// Scrolls the whole screen up one row; the new last row is blank,
+// attribute 7. Never fails.
+void ConsoleScroll();
+
+// Puts the visible cursor at (row, col). Never fails.
+void ConsoleSetCursor(int row, int col);
+
+// Drops any keys typed ahead and not yet read. Never fails.
+void DiscardTypeAhead();
+
+// ---------------------------------------------------------------------------
+// Sound and break
+
+// One beep: waits for the next tick of the 18.2 Hz system clock, sounds
+// about 800 Hz for 4.5 ticks from it, and returns 8 ticks after it.
+// Blocks about 0.44 s; a break during the wait does not shorten it.
+// Returns false only when the tone could not be queued.
+bool Beep();
+
+// Waits until a tone still sounding has ended, then silences the speaker.
+// Blocks at most the rest of one beep. Never fails.
+void SoundIdle();
+
+// Returns whether the break key was pressed since the last call, and clears
+// that flag. Does not block; never fails.
+bool TakeBreak();
+
+// ---------------------------------------------------------------------------
+// Files. Names are bytes as the core formed them: a–z already upper-cased,
+// "\" as the separator, at most 255 bytes, none empty.
+
+using Handle = int;
+
+enum class Access { kRead, kWrite };
+
+// Opens an existing file, read-only or write-only, with no sharing
+// restriction. Never creates. kFileNotFound when the file is missing,
+// kPathNotFound when a folder on the way is; a read-only file opened for
+// writing gives kAccessDenied. Does not block.
+Status Open(const unsigned char* name, unsigned len, Access access,
+            Handle* handle);
+
+// Creates a new plain file, open write-only. Does not block.
+Status Create(const unsigned char* name, unsigned len, Handle* handle);
+
+// Whether the handle is a character device (a terminal, a pipe, a device)
+// rather than a disk file. Does not block.
+Status IsCharDevice(Handle handle, bool* is_device);
+
+// Switches a character device to raw (untranslated) input. Does not block.
+Status SetRawInput(Handle handle);
+
+// Positions the handle at offset bytes from the start. On a character
+// device this does nothing and succeeds. Does not block.
+Status Seek(Handle handle, unsigned long offset);
+
+// Reads up to n bytes; *got is 0 at the end of the input. May block on a
+// character device until input arrives or its writers are gone.
+Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got);
+
+// Writes n bytes (n > 0); *put may be less than n when the disk or device
+// is full. May block on a character device.
+Status Write(Handle handle, const unsigned char* buf, unsigned n,
+             unsigned* put);
+
+// Sets the end of a disk file at its current position; does nothing and
+// succeeds on a character device. Does not block.
+Status Truncate(Handle handle);
+
+// Closes the handle; it is gone even when this fails.
+Status Close(Handle handle);
+
+// The process's standard output, for the "CONS:" device.
+Handle StandardOutput();
+
+}  // namespace platform
+
+// The core's entry, called once by the platform's process entry.
+[[noreturn]] void RunTalmo();
+
+#endif  // TALMO_PLATFORM_PLATFORM_H

@@ -1,0 +1,442 @@
+// platform.cc - TALMO's platform layer for POSIX systems: the terminal as
+// the console, a timed wait for the beep, SIGINT as the break key, and DOS
+// file names over a file system that distinguishes case.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/posix/cp437.h"
+#include "platform/posix/posix.h"
+
+namespace {
+
+int g_argc = 0;
+char** g_argv = nullptr;
+volatile sig_atomic_t g_break = 0;
+
+// Every text value of a run lives here: room for a whole command tail, a
+// first line, the BBS command line and the names, each at its longest.
+unsigned char g_text_space[5 * 32768];
+
+void OnBreak(int) { g_break = 1; }
+
+}  // namespace
+
+namespace posix {
+
+void Start(int argc, char** argv) {
+  g_argc = argc;
+  g_argv = argv;
+  struct sigaction on_break = {};
+  on_break.sa_handler = OnBreak;
+  on_break.sa_flags = SA_RESTART;
+  sigemptyset(&on_break.sa_mask);
+  sigaction(SIGINT, &on_break, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace posix
+
+namespace platform {
+
+bool ReportsOnlyEarlyCodes() { return false; }
+
+unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
+  unsigned long len = 0;
+  for (int i = 1; i < g_argc; ++i) {
+    if (len < cap) buf[len] = ' ';
+    ++len;
+    for (const char* p = g_argv[i]; *p != '\0'; ++p, ++len) {
+      if (len < cap) buf[len] = static_cast<unsigned char>(*p);
+    }
+  }
+  return len;
+}
+
+unsigned char* TextSpace(unsigned long* size) {
+  *size = sizeof g_text_space;
+  return g_text_space;
+}
+
+// ---------------------------------------------------------------------------
+// Console: the controlling terminal, or standard error when there is none.
+// The terminal keeps its own cursor and scrolls by itself, so the layer
+// reports the cursor on the last row: every line end is then a scroll, which
+// is written as CR LF. Cells are collected and written at each cursor move.
+
+namespace {
+
+int g_console = -1;
+bool g_console_tty = false;
+char g_out[1024];
+unsigned g_out_len = 0;
+
+void Flush() {
+  unsigned done = 0;
+  while (done < g_out_len) {
+    ssize_t n = write(g_console, g_out + done, g_out_len - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the console cannot fail a run: drop the rest
+    done += static_cast<unsigned>(n);
+  }
+  g_out_len = 0;
+}
+
+void Emit(const char* bytes) {
+  for (; *bytes != '\0'; ++bytes) {
+    if (g_out_len == sizeof g_out) Flush();
+    g_out[g_out_len++] = *bytes;
+  }
+}
+
+int Console() {
+  if (g_console < 0) {
+    g_console = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (g_console < 0) g_console = STDERR_FILENO;
+    g_console_tty = isatty(g_console) != 0;
+  }
+  return g_console;
+}
+
+}  // namespace
+
+void ConsoleOpen(Screen* screen) {
+  struct winsize size = {};
+  screen->rows = 25;
+  screen->cols = 80;
+  if (ioctl(Console(), TIOCGWINSZ, &size) == 0) {
+    if (size.ws_row > 0) screen->rows = size.ws_row;
+    if (size.ws_col > 0) screen->cols = size.ws_col;
+  }
+  screen->row = screen->rows;
+  screen->col = 1;
+}
+
+void ConsolePut(int, int, unsigned char byte) {
+  Console();
+  Emit(posix::kGlyph[byte]);
+}
+
+void ConsoleScroll() {
+  Console();
+  Emit("\r\n");
+}
+
+void ConsoleSetCursor(int, int) { Flush(); }
+
+void DiscardTypeAhead() {
+  if (g_console_tty) tcflush(g_console, TCIFLUSH);
+}
+
+// ---------------------------------------------------------------------------
+// Sound and break. The terminal's bell is the tone; the wait follows the
+// ticks of an 18.2 Hz clock laid over the monotonic clock.
+
+namespace {
+
+constexpr long long kNanosPerSecond = 1000000000LL;
+// One tick of the PC system clock: 65,536 / 1,193,182 s, in nanoseconds.
+constexpr long long kTickNanos = 65536LL * kNanosPerSecond / 1193182LL;
+
+long long Now() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * kNanosPerSecond + t.tv_nsec;
+}
+
+void SleepUntil(long long when) {
+  struct timespec t;
+  t.tv_sec = static_cast<time_t>(when / kNanosPerSecond);
+  t.tv_nsec = static_cast<long>(when % kNanosPerSecond);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
+bool Beep() {
+  long long first_tick = (Now() / kTickNanos + 1) * kTickNanos;
+  SleepUntil(first_tick);
+  if (Console() >= 0 && g_console_tty) {
+    Emit("\a");
+    Flush();
+  }
+  SleepUntil(first_tick + 8 * kTickNanos);
+  return true;
+}
+
+void SoundIdle() {}  // the bell has ended before Beep returns
+
+bool TakeBreak() {
+  bool pressed = g_break != 0;
+  g_break = 0;
+  return pressed;
+}
+
+// ---------------------------------------------------------------------------
+// Files. A DOS name becomes a path: "\" is "/", and a name or folder that
+// does not exist as written is found by a directory entry that differs only
+// in the case of a-z. A file with no write permission bit for anyone is
+// read-only, for every user, as the DOS attribute is.
+
+namespace {
+
+bool IsAsciiLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+unsigned char FoldCase(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+bool SameButCase(const char* a, const char* b, unsigned b_len) {
+  unsigned i = 0;
+  for (; i < b_len; ++i) {
+    if (a[i] == '\0' || FoldCase(static_cast<unsigned char>(a[i])) !=
+                            FoldCase(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return a[i] == '\0';
+}
+
+// The path of a DOS name, into path; kDone, or the failure it names.
+Status ToPath(const unsigned char* name, unsigned len, char (&path)[PATH_MAX]) {
+  if (len >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) return kInvalidDrive;
+  for (unsigned i = 0; i < len; ++i) {
+    if (name[i] == '\0') return kPathNotFound;
+    path[i] = name[i] == '\\' ? '/' : static_cast<char>(name[i]);
+  }
+  path[len] = '\0';
+  return kDone;
+}
+
+bool Exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+// Appends the entry of folder (the first len bytes of path, "" for the
+// current folder) that matches part but for case; the smallest such entry,
+// so that the choice is the same on every run. False when none does.
+bool AppendMatch(char (&path)[PATH_MAX], unsigned len, const char* part,
+                 unsigned part_len) {
+  path[len] = '\0';
+  DIR* dir = opendir(len == 0 ? "." : path);
+  if (dir == nullptr) return false;
+  char best[NAME_MAX + 1] = "";
+  while (struct dirent* e = readdir(dir)) {
+    if (SameButCase(e->d_name, part, part_len) &&
+        (best[0] == '\0' || strcmp(e->d_name, best) < 0)) {
+      strcpy(best, e->d_name);
+    }
+  }
+  closedir(dir);
+  unsigned best_len = static_cast<unsigned>(strlen(best));
+  if (best_len == 0 || len + best_len >= PATH_MAX) return false;
+  memcpy(path + len, best, best_len + 1);
+  return true;
+}
+
+enum class Match { kWhole, kAllButLast, kNone };
+
+// Rewrites path so that each part that does not exist as written is the
+// entry that matches it but for case. kAllButLast: only the last part is
+// missing (it stays as written); kNone: a folder on the way is missing.
+Match MatchCase(char (&path)[PATH_MAX]) {
+  char in[PATH_MAX];
+  strcpy(in, path);
+  unsigned len = 0;
+  const char* p = in;
+  if (*p == '/') path[len++] = '/';
+  for (;;) {
+    while (*p == '/') ++p;
+    if (*p == '\0') return Match::kWhole;
+    const char* end = p;
+    while (*end != '\0' && *end != '/') ++end;
+    unsigned part_len = static_cast<unsigned>(end - p);
+    if (len > 0 && path[len - 1] != '/') path[len++] = '/';
+    memcpy(path + len, p, part_len);
+    path[len + part_len] = '\0';
+    bool last = *end == '\0';
+    if (!Exists(path) && !AppendMatch(path, len, p, part_len)) {
+      memcpy(path + len, p, part_len);  // keep the part as written
+      path[len + part_len] = '\0';
+      strcat(path, end);
+      return last ? Match::kAllButLast : Match::kNone;
+    }
+    len = static_cast<unsigned>(strlen(path));
+    p = end;
+  }
+}
+
+// The one place where errno becomes a DOS extended error code.
+Status FromErrno(int error) {
+  switch (error) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: case ELOOP: case ENAMETOOLONG: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyOpenFiles;
+    case EACCES: case EPERM: case EISDIR: case ENOSPC: case EDQUOT:
+      return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOMEM: return kInsufficientMemory;
+    case EROFS: return kWriteProtected;
+    case ENXIO: case ENODEV: return kUnitNotRecognised;
+    case EIO: return kGeneralFailure;
+    case EBUSY: case ETXTBSY: case EWOULDBLOCK: return kSharingViolation;
+    default: return kNoCode;
+  }
+}
+
+bool ReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+// Opens path without blocking on a FIFO that has no writer (or reader), then
+// makes the handle blocking again; refuses folders and, for writing,
+// read-only files.
+Status OpenPath(const char* path, Access access, Handle* handle) {
+  int flags = (access == Access::kRead ? O_RDONLY : O_WRONLY) | O_NOCTTY |
+              O_CLOEXEC | O_NONBLOCK;
+  int fd = open(path, flags);
+  if (fd < 0) return FromErrno(errno);
+  struct stat st;
+  Status status = kDone;
+  if (fstat(fd, &st) != 0) {
+    status = FromErrno(errno);
+  } else if (S_ISDIR(st.st_mode) ||
+             (access == Access::kWrite && S_ISREG(st.st_mode) && ReadOnly(st))) {
+    status = kAccessDenied;
+  } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    status = FromErrno(errno);
+  }
+  if (status != kDone) {
+    close(fd);
+    return status;
+  }
+  *handle = fd;
+  return kDone;
+}
+
+// The folder part of path ("." when there is none), into folder.
+void FolderOf(const char* path, char (&folder)[PATH_MAX]) {
+  const char* slash = strrchr(path, '/');
+  if (slash == nullptr) {
+    strcpy(folder, ".");
+  } else if (slash == path) {
+    strcpy(folder, "/");
+  } else {
+    memcpy(folder, path, static_cast<size_t>(slash - path));
+    folder[slash - path] = '\0';
+  }
+}
+
+}  // namespace
+
+Status Open(const unsigned char* name, unsigned len, Access access,
+            Handle* handle) {
+  char path[PATH_MAX];
+  Status status = ToPath(name, len, path);
+  if (status != kDone) return status;
+  status = OpenPath(path, access, handle);
+  if (status != kFileNotFound) return status;
+  switch (MatchCase(path)) {
+    case Match::kWhole: return OpenPath(path, access, handle);
+    case Match::kAllButLast: return kFileNotFound;
+    case Match::kNone: return kPathNotFound;
+  }
+  return kNoCode;
+}
+
+Status Create(const unsigned char* name, unsigned len, Handle* handle) {
+  char path[PATH_MAX];
+  Status status = ToPath(name, len, path);
+  if (status != kDone) return status;
+  switch (MatchCase(path)) {
+    case Match::kWhole: return OpenPath(path, Access::kWrite, handle);
+    case Match::kAllButLast: break;
+    case Match::kNone: return kPathNotFound;
+  }
+  char folder[PATH_MAX];
+  FolderOf(path, folder);
+  struct stat st;
+  if (stat(folder, &st) != 0) return FromErrno(errno);
+  if (ReadOnly(st)) return kAccessDenied;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) return OpenPath(path, Access::kWrite, handle);
+  if (fd < 0) return FromErrno(errno);
+  *handle = fd;
+  return kDone;
+}
+
+Status IsCharDevice(Handle handle, bool* is_device) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FromErrno(errno);
+  *is_device = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) ||
+               S_ISSOCK(st.st_mode);
+  return kDone;
+}
+
+Status SetRawInput(Handle) { return kDone; }  // bytes pass untranslated
+
+Status Seek(Handle handle, unsigned long offset) {
+  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 &&
+      errno != ESPIPE) {
+    return FromErrno(errno);
+  }
+  return kDone;
+}
+
+Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
+  ssize_t r;
+  do {
+    r = read(handle, buf, n);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return FromErrno(errno);
+  *got = static_cast<unsigned>(r);
+  return kDone;
+}
+
+// A full disk, a file size limit or a full device is a short write.
+Status Write(Handle handle, const unsigned char* buf, unsigned n,
+             unsigned* put) {
+  *put = 0;
+  while (*put < n) {
+    ssize_t w = write(handle, buf + *put, n - *put);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
+    if (w < 0) return FromErrno(errno);
+    if (w == 0) break;
+    *put += static_cast<unsigned>(w);
+  }
+  return kDone;
+}
+
+Status Truncate(Handle handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return kDone;
+  off_t here = lseek(handle, 0, SEEK_CUR);
+  if (here < 0 || ftruncate(handle, here) != 0) return FromErrno(errno);
+  return kDone;
+}
+
+Status Close(Handle handle) {
+  return close(handle) == 0 ? kDone : FromErrno(errno);
+}
+
+Handle StandardOutput() { return STDOUT_FILENO; }
+
+void Exit(int status) {
+  if (g_out_len > 0) Flush();
+  _exit(status);
+}
+
+}  // namespace platform

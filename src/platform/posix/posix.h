@@ -1,0 +1,16 @@
+// posix.h - what the POSIX layer adds to the platform seam for its entry.
+#ifndef TALMO_PLATFORM_POSIX_POSIX_H
+#define TALMO_PLATFORM_POSIX_POSIX_H
+
+#include "platform/platform.h"
+
+namespace posix {
+
+// Keeps the arguments as the command tail and installs the signal
+// dispositions: SIGINT sets the break flag; SIGPIPE and SIGXFSZ are
+// ignored, so a full pipe or file size limit is a failed write.
+void Start(int argc, char** argv);
+
+}  // namespace posix
+
+#endif  // TALMO_PLATFORM_POSIX_POSIX_H

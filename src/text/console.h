@@ -1,0 +1,25 @@
+// console.h - console lines and the beep.
+#ifndef TALMO_TEXT_CONSOLE_H
+#define TALMO_TEXT_CONSOLE_H
+
+#include "text/text.h"
+
+// Writes text and ends the line. When the break key has been pressed, drops
+// the keys typed ahead and ends the run with kExitBreak instead, writing
+// nothing. A text that does not fit the rest of the current row, but fits a
+// whole row, starts on the next row. Never fails.
+void ConsoleLine(Text text);
+
+// The two halves of ConsoleLine without the break check, as the "SCRN:"
+// device writes a line: the text (with the same fit rule), then the line end.
+void ConsoleText(Text text);
+void ConsoleNewLine();
+
+// Writes the bytes from the cursor on, wrapping at the last column, with no
+// fit rule and no line end.
+void ConsoleWrite(Text text);
+
+// One beep of about 0.44 s. Stops with 7 when the tone cannot be had.
+void Beep(Site site);
+
+#endif  // TALMO_TEXT_CONSOLE_H

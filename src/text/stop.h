@@ -1,0 +1,70 @@
+// stop.h - how a TALMO run ends: the run-time error numbers, the fixed
+// statement positions of every place that can fail, and the exit statuses.
+// None of these numbers is ever renumbered: sysops' batch files and notes
+// refer to them.
+#ifndef TALMO_TEXT_STOP_H
+#define TALMO_TEXT_STOP_H
+
+// Run-time error numbers, printed as "Error N" and given as exit status N.
+enum ErrorNumber : int {
+  kErrBadArgument = 5,      // argument out of range; refused drop-file word
+  kErrOutOfMemory = 7,      // text space or sound queue used up
+  kErrTextTooLong = 15,     // a text would pass 32,750 bytes
+  kErrOutOfPaper = 27,      // printer out of paper
+  kErrInternal = 51,        // platform condition with no nearer number
+  kErrNotOpen = 52,         // channel number not open
+  kErrFileNotFound = 53,    // file not found
+  kErrWrongMode = 54,       // channel or device used in the wrong direction
+  kErrAlreadyOpen = 55,     // channel number already open
+  kErrDeviceIo = 57,        // device input/output error
+  kErrDiskFull = 61,        // disk full
+  kErrPastEnd = 62,         // input past the end of the file
+  kErrBadFileName = 64,     // empty name, or one holding "*" or "?"
+  kErrTooManyFiles = 67,    // too many open files
+  kErrNoDevice = 68,        // device not available
+  kErrPermission = 70,      // write-protected disk, sharing or lock violation
+  kErrNotReady = 71,        // disk not ready
+  kErrMedia = 72,           // disk media error
+  kErrCrossDisk = 74,       // rename across disks
+  kErrAccess = 75,          // path or file access error
+  kErrPathNotFound = 76,    // path not found
+  kErrBookkeeping = 241,    // memory bookkeeping damaged
+  kErrNoSuchDevice = 244,   // printer or serial device, not provided
+};
+
+// Exit statuses besides the error numbers above.
+enum ExitStatus : int {
+  kExitDone = 0,            // launch batch written
+  kExitNoMailer = 1,        // "No valid mailer specified"
+  kExitBreak = 130,         // Ctrl+Break (Ctrl+C) at a console line
+};
+
+// Statement positions: each place that can fail has its own number, printed
+// as "at pgm-ctr: N". Position 0 means that no place is known.
+enum Site : unsigned {
+  kAtNowhere = 0,
+  kAtCommandTail = 100,     // taking the command tail
+  kAtMailerId = 110,        // upper-casing the mailer identifier
+  kAtBeep = 120,            // the beep before "No valid mailer specified"
+  kAtDropFileName = 200,    // forming the drop-file name
+  kAtDropFileOpen = 210,    // opening the drop file
+  kAtDropFileRead = 220,    // reading its first line
+  kAtDropFileClose = 230,   // closing it
+  kAtRateWord = 300,        // refusing an unsafe rate word
+  kAtFourthWord = 310,      // refusing an unsafe fourth word
+  kAtBbsCommand = 320,      // composing the BBS command line
+  kAtBatchName = 400,       // forming the launch batch name
+  kAtBatchOpen = 410,       // opening the launch batch
+  kAtBatchLine1 = 421,      // writing its lines: 421 to 426
+  kAtBatchClose = 430,      // closing it
+};
+
+// Writes "Error N" (and " at pgm-ctr: P" when the position is not 0) on a
+// new console line and ends the run with status N.
+[[noreturn]] void RunTimeStop(int error, Site site);
+
+// Waits for a tone still sounding, closes every open text file and ends the
+// process with this status. Writes nothing.
+[[noreturn]] void EndRun(int status);
+
+#endif  // TALMO_TEXT_STOP_H

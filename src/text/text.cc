@@ -1,0 +1,108 @@
+// text.cc - text values, the text space and the text operations.
+#include "text/text.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+// The text space is handed out from the front; nothing is ever given back.
+char* g_space = nullptr;
+unsigned long g_size = 0;
+unsigned long g_used = 0;
+
+void OpenSpace() {
+  if (g_space == nullptr) {
+    g_space = reinterpret_cast<char*>(platform::TextSpace(&g_size));
+  }
+}
+
+}  // namespace
+
+void ResetTextSpace() {
+  OpenSpace();
+  g_used = 0;
+}
+
+Text CommandTail(Site site) {
+  OpenSpace();
+  unsigned char* start = reinterpret_cast<unsigned char*>(g_space + g_used);
+  unsigned long room = g_size - g_used;
+  unsigned long len = platform::CommandTail(start, room);
+  unsigned long fetched = len < room ? len : room;
+  unsigned long lead = 0;
+  while (lead < fetched && start[lead] == ' ') ++lead;
+  if (len - lead > kMaxText) RunTimeStop(kErrTextTooLong, site);
+  if (len > room) RunTimeStop(kErrOutOfMemory, site);
+  g_used += len;
+  return Text{g_space + (g_used - len) + lead,
+              static_cast<unsigned>(len - lead)};
+}
+
+bool Equal(Text a, Text b) {
+  if (a.len != b.len) return false;
+  for (unsigned i = 0; i < a.len; ++i) {
+    if (a.bytes[i] != b.bytes[i]) return false;
+  }
+  return true;
+}
+
+Text Piece(Site site, Text text, long start, long count) {
+  if (start < 1 || count < 0) RunTimeStop(kErrBadArgument, site);
+  if (static_cast<unsigned long>(start) > text.len) return kEmpty;
+  unsigned long rest = text.len - (static_cast<unsigned long>(start) - 1);
+  unsigned long n = static_cast<unsigned long>(count) < rest
+                        ? static_cast<unsigned long>(count)
+                        : rest;
+  return Text{text.bytes + (start - 1), static_cast<unsigned>(n)};
+}
+
+namespace {
+
+unsigned char UpperByte(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  switch (c) {
+    case 0x81: return 0x9A;  // u with diaeresis
+    case 0x82: return 0x90;  // e with acute
+    case 0x84: return 0x8E;  // a with diaeresis
+    case 0x86: return 0x8F;  // a with ring
+    case 0x87: return 0x80;  // c with cedilla
+    case 0x94: return 0x99;  // o with diaeresis
+    case 0xA4: return 0xA5;  // n with tilde
+    default: return c;
+  }
+}
+
+}  // namespace
+
+Text UpperCase(Site site, Text text) {
+  TextBuilder out(site);
+  for (unsigned i = 0; i < text.len; ++i) out.AppendByte(UpperByte(text.at(i)));
+  return out.Finish();
+}
+
+TextBuilder::TextBuilder(Site site) : site_(site), len_(0) {
+  OpenSpace();
+  start_ = g_space + g_used;
+  room_ = g_size - g_used;
+}
+
+void TextBuilder::Make(unsigned more) {
+  if (more > kMaxText - len_) RunTimeStop(kErrTextTooLong, site_);
+  if (more > room_ - len_) RunTimeStop(kErrOutOfMemory, site_);
+}
+
+void TextBuilder::Append(Text text) {
+  Make(text.len);
+  for (unsigned i = 0; i < text.len; ++i) start_[len_ + i] = text.bytes[i];
+  len_ += text.len;
+}
+
+void TextBuilder::AppendByte(unsigned char byte) {
+  Make(1);
+  start_[len_++] = static_cast<char>(byte);
+}
+
+Text TextBuilder::Finish() {
+  g_used += len_;
+  return Text{start_, len_};
+}

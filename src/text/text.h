@@ -1,0 +1,73 @@
+// text.h - TALMO's text value: a counted run of bytes in the text space.
+// Texts are views; new texts are built at the free end of the fixed text
+// space and live until the run ends.
+#ifndef TALMO_TEXT_TEXT_H
+#define TALMO_TEXT_TEXT_H
+
+#include "text/stop.h"
+
+// The longest text value; growing beyond it stops the run with 15.
+constexpr unsigned kMaxText = 32750;
+
+struct Text {
+  const char* bytes;
+  unsigned len;
+
+  unsigned char at(unsigned i) const {
+    return static_cast<unsigned char>(bytes[i]);
+  }
+};
+
+// A text over a string literal, without its terminator.
+template <unsigned N>
+constexpr Text Lit(const char (&s)[N]) {
+  return Text{s, N - 1};
+}
+
+constexpr Text kEmpty{"", 0};
+
+// The bytes typed after the program's name, without the leading spaces;
+// trailing spaces and case stay. Stops with 15 when longer than kMaxText,
+// and with 7 when the text space cannot hold it.
+Text CommandTail(Site site);
+
+// Exact equality: same length, same bytes.
+bool Equal(Text a, Text b);
+
+// The bytes from start (1 is the first) on, at most count of them; a start
+// beyond the end gives the empty text. Stops with 5 on a start below 1 or a
+// negative count.
+Text Piece(Site site, Text text, long start, long count);
+
+// a-z and the seven code-page-437 small letters become capitals; every
+// other byte stays. Stops with 7 when the text space is used up.
+Text UpperCase(Site site, Text text);
+
+// Builds one new text at the free end of the text space. Only one builder
+// may be open at a time; Finish closes it. Append stops the run with 15 when
+// the text would pass kMaxText, and with 7 when the text space runs out.
+class TextBuilder {
+ public:
+  explicit TextBuilder(Site site);
+  TextBuilder(const TextBuilder&) = delete;
+  TextBuilder& operator=(const TextBuilder&) = delete;
+
+  void Append(Text text);
+  void AppendByte(unsigned char byte);
+  unsigned len() const { return len_; }
+  Text Finish();
+
+ private:
+  void Make(unsigned more);
+
+  Site site_;
+  char* start_;
+  unsigned long room_;
+  unsigned len_;
+};
+
+// Puts the free end of the text space back to empty. For tests only: a run
+// never gives text space back.
+void ResetTextSpace();
+
+#endif  // TALMO_TEXT_TEXT_H

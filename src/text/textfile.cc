@@ -1,0 +1,296 @@
+// textfile.cc - the text-file channels over the platform's file services.
+#include "text/textfile.h"
+
+#include "platform/platform.h"
+#include "text/console.h"
+
+namespace {
+
+constexpr unsigned kMaxName = 255;
+constexpr unsigned kPieceSize = 128;  // one platform read per piece
+
+enum class Kind { kDisk, kCharDevice, kNull, kScreen, kCons, kPrinter };
+
+struct TextFile {
+  TextFile* next;
+  bool in_use;
+  int channel;
+  Direction direction;
+  Kind kind;
+  platform::Handle handle;
+  unsigned long start;  // file offset of buffer[0]
+  unsigned index;       // next byte to deliver
+  unsigned fill;        // valid bytes in buffer
+  unsigned char buffer[kPieceSize];
+};
+
+// TALMO keeps one channel open at a time; the pool has room to spare.
+constexpr int kRecords = 4;
+TextFile g_records[kRecords];
+TextFile* g_open = nullptr;  // most recently opened first
+
+// Error numbers for the DOS extended error codes 0 to 33; 34 and above
+// give kErrAccess.
+const unsigned char kErrorOfCode[] = {
+    kErrInternal,     kErrAccess,       kErrFileNotFound, kErrPathNotFound,
+    kErrTooManyFiles, kErrAccess,       kErrInternal,     kErrBookkeeping,
+    kErrOutOfMemory,  kErrBookkeeping,  kErrBookkeeping,  kErrInternal,
+    kErrInternal,     kErrInternal,     kErrNoDevice,     kErrNoDevice,
+    kErrAccess,       kErrCrossDisk,    kErrFileNotFound, kErrPermission,
+    kErrNoDevice,     kErrNotReady,     kErrInternal,     kErrMedia,
+    kErrInternal,     kErrMedia,        kErrMedia,        kErrMedia,
+    kErrOutOfPaper,   kErrMedia,        kErrMedia,        kErrDeviceIo,
+    kErrPermission,   kErrPermission,
+};
+constexpr int kCodes = sizeof kErrorOfCode;
+constexpr int kFirstLaterCode = 19;  // codes early DOS never reports
+
+int ErrorOf(platform::Status status) {
+  if (status >= platform::kHardwareFailure) {
+    int c = (status - platform::kHardwareFailure) & 15;
+    return c >= 13 ? int{kErrInternal} : kErrorOfCode[kFirstLaterCode + c];
+  }
+  if (status >= kFirstLaterCode && platform::ReportsOnlyEarlyCodes()) {
+    return kErrPermission;
+  }
+  return status < kCodes ? kErrorOfCode[status] : int{kErrAccess};
+}
+
+void Check(platform::Status status, Site site) {
+  if (status != platform::kDone) RunTimeStop(ErrorOf(status), site);
+}
+
+TextFile* Find(int channel) {
+  for (TextFile* f = g_open; f != nullptr; f = f->next) {
+    if (f->channel == channel) return f;
+  }
+  return nullptr;
+}
+
+void Unlink(TextFile* file) {
+  for (TextFile** link = &g_open; *link != nullptr; link = &(*link)->next) {
+    if (*link == file) {
+      *link = file->next;
+      break;
+    }
+  }
+  file->in_use = false;
+}
+
+// Unlinks a record that failed to open, and stops.
+[[noreturn]] void FailOpen(TextFile* file, int error, Site site) {
+  Unlink(file);
+  RunTimeStop(error, site);
+}
+
+void CheckOpen(TextFile* file, platform::Status status, Site site) {
+  if (status == platform::kDone) return;
+  platform::Close(file->handle);
+  FailOpen(file, ErrorOf(status), site);
+}
+
+struct Device {
+  const char* name;  // five bytes
+  Kind kind;         // kind when writing is accepted
+  int on_write;      // 0 when accepted, else the error number
+  int on_read;
+};
+
+const Device kDevices[] = {
+    {"NULL:", Kind::kNull, 0, kErrWrongMode},
+    {"SCRN:", Kind::kScreen, 0, kErrWrongMode},
+    {"CONS:", Kind::kCons, 0, kErrWrongMode},
+    {"KYBD:", Kind::kNull, kErrWrongMode, kErrWrongMode},
+    {"LPT1:", Kind::kPrinter, 0, kErrWrongMode},
+    {"LPT2:", Kind::kPrinter, 0, kErrWrongMode},
+    {"LPT3:", Kind::kPrinter, 0, kErrWrongMode},
+    {"COM1:", Kind::kNull, kErrNoSuchDevice, kErrNoSuchDevice},
+    {"COM2:", Kind::kNull, kErrNoSuchDevice, kErrNoSuchDevice},
+    {"COM3:", Kind::kNull, kErrNoSuchDevice, kErrNoSuchDevice},
+    {"COM4:", Kind::kNull, kErrNoSuchDevice, kErrNoSuchDevice},
+};
+
+const Device* FindDevice(Text name) {
+  if (name.len < 5) return nullptr;
+  for (const Device& d : kDevices) {
+    if (Equal(Text{name.bytes, 5}, Text{d.name, 5})) return &d;
+  }
+  return nullptr;
+}
+
+void OpenPlatformFile(Site site, TextFile* f, Text name) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name.bytes);
+  platform::Status status;
+  if (f->direction == Direction::kRead) {
+    status = platform::Open(bytes, name.len, platform::Access::kRead, &f->handle);
+  } else {
+    status = platform::Open(bytes, name.len, platform::Access::kWrite, &f->handle);
+    if (status == platform::kFileNotFound) {
+      status = platform::Create(bytes, name.len, &f->handle);
+    }
+  }
+  if (status != platform::kDone) FailOpen(f, ErrorOf(status), site);
+
+  bool device = false;
+  CheckOpen(f, platform::IsCharDevice(f->handle, &device), site);
+  f->kind = device ? Kind::kCharDevice : Kind::kDisk;
+  CheckOpen(f, platform::Seek(f->handle, 0), site);
+  if (f->direction == Direction::kWrite) {
+    CheckOpen(f, platform::Truncate(f->handle), site);
+  } else if (device) {
+    CheckOpen(f, platform::SetRawInput(f->handle), site);
+  } else {
+    CheckOpen(f, platform::Read(f->handle, f->buffer, kPieceSize, &f->fill),
+              site);
+  }
+}
+
+// The next byte of a channel open for reading, not yet taken; -1 at the
+// end of the input. A used-up buffer is refilled from the file first.
+int Peek(Site site, TextFile* f) {
+  if (f->index == f->fill) {
+    f->start += f->index;
+    f->index = 0;
+    f->fill = 0;
+    if (f->kind == Kind::kDisk) {
+      Check(platform::Seek(f->handle, f->start), site);
+      Check(platform::Read(f->handle, f->buffer, kPieceSize, &f->fill), site);
+    } else {
+      Check(platform::Read(f->handle, f->buffer, 1, &f->fill), site);
+    }
+    if (f->fill == 0) return -1;
+  }
+  return f->buffer[f->index];
+}
+
+// Hands n bytes to the platform in one write.
+void Put(Site site, TextFile* f, platform::Handle handle,
+         const unsigned char* bytes, unsigned n) {
+  unsigned put = 0;
+  platform::Status status = platform::Write(handle, bytes, n, &put);
+  if (status == platform::kDone && put == n) return;
+  int error = status != platform::kDone ? ErrorOf(status)
+              : f->kind == Kind::kDisk  ? kErrDiskFull
+                                        : kErrDeviceIo;
+  if (f->kind == Kind::kDisk &&
+      platform::Seek(f->handle, 0) == platform::kDone) {
+    platform::Truncate(f->handle);
+  }
+  RunTimeStop(error, site);
+}
+
+void PutText(Site site, TextFile* f, platform::Handle handle, Text text) {
+  Put(site, f, handle, reinterpret_cast<const unsigned char*>(text.bytes),
+      text.len);
+}
+
+// Ends a record's use of the platform; the record is gone afterwards.
+platform::Status Release(TextFile* f) {
+  Unlink(f);
+  if (f->kind != Kind::kDisk && f->kind != Kind::kCharDevice) {
+    return platform::kDone;
+  }
+  platform::Status status = platform::kDone;
+  if (f->direction == Direction::kWrite) status = platform::Truncate(f->handle);
+  platform::Status closed = platform::Close(f->handle);
+  return status != platform::kDone ? status : closed;
+}
+
+const Text kLineEnd = Lit("\r\n");
+
+}  // namespace
+
+void OpenTextFile(Site site, int channel, Text name, Direction direction) {
+  unsigned char upper[kMaxName];
+  unsigned len = name.len < kMaxName ? name.len : kMaxName;
+  for (unsigned i = 0; i < len; ++i) {
+    unsigned char c = name.at(i);
+    if (c == '*' || c == '?') RunTimeStop(kErrBadFileName, site);
+    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+  }
+  if (len == 0) RunTimeStop(kErrBadFileName, site);
+  if (Find(channel) != nullptr) RunTimeStop(kErrAlreadyOpen, site);
+
+  TextFile* f = nullptr;
+  for (TextFile& r : g_records) {
+    if (!r.in_use) {
+      f = &r;
+      break;
+    }
+  }
+  if (f == nullptr) RunTimeStop(kErrOutOfMemory, site);
+  *f = TextFile{g_open, true, channel, direction, Kind::kDisk, -1, 0, 0, 0, {}};
+  g_open = f;
+
+  Text upper_name{reinterpret_cast<const char*>(upper), len};
+  if (const Device* d = FindDevice(upper_name)) {
+    int error = direction == Direction::kWrite ? d->on_write : d->on_read;
+    if (error != 0) FailOpen(f, error, site);
+    f->kind = d->kind;
+    return;
+  }
+  OpenPlatformFile(site, f, upper_name);
+}
+
+Text ReadLine(Site site, int channel) {
+  TextFile* f = Find(channel);
+  if (f == nullptr) RunTimeStop(kErrNotOpen, site);
+  if (f->direction != Direction::kRead) RunTimeStop(kErrWrongMode, site);
+  TextBuilder line(site);
+  for (;;) {
+    int c = Peek(site, f);
+    if (c < 0 || c == 0x1A) {
+      if (line.len() == 0) RunTimeStop(kErrPastEnd, site);
+      break;
+    }
+    ++f->index;
+    if (c == '\r') {
+      if (Peek(site, f) == '\n') ++f->index;
+      break;
+    }
+    line.AppendByte(static_cast<unsigned char>(c));
+  }
+  return line.Finish();
+}
+
+void WriteLine(Site site, int channel, Text text) {
+  TextFile* f = Find(channel);
+  if (f == nullptr) RunTimeStop(kErrNotOpen, site);
+  if (f->direction != Direction::kWrite) RunTimeStop(kErrWrongMode, site);
+  switch (f->kind) {
+    case Kind::kNull:
+      return;
+    case Kind::kScreen:
+      ConsoleText(text);
+      ConsoleNewLine();
+      return;
+    case Kind::kPrinter:
+      RunTimeStop(kErrNoSuchDevice, site);
+    case Kind::kCons: {
+      platform::Handle out = platform::StandardOutput();
+      for (unsigned i = 0; i < text.len; ++i) {
+        PutText(site, f, out, Text{text.bytes + i, 1});
+      }
+      PutText(site, f, out, Text{kLineEnd.bytes, 1});
+      PutText(site, f, out, Text{kLineEnd.bytes + 1, 1});
+      return;
+    }
+    case Kind::kDisk:
+    case Kind::kCharDevice:
+      if (text.len > 0) PutText(site, f, f->handle, text);
+      PutText(site, f, f->handle, kLineEnd);
+      return;
+  }
+}
+
+void CloseTextFile(Site site, int channel) {
+  TextFile* f = Find(channel);
+  if (f == nullptr) return;
+  Check(Release(f), site);
+}
+
+void CloseAllTextFiles() {
+  while (g_open != nullptr) {
+    if (Release(g_open) != platform::kDone) return;
+  }
+}

@@ -1,0 +1,37 @@
+// textfile.h - numbered text-file channels: lines of bytes read up to CR,
+// 0x1A or the end of the file, and written with CR LF.
+// No operation returns a failure: each stops the run with its number.
+#ifndef TALMO_TEXT_TEXTFILE_H
+#define TALMO_TEXT_TEXTFILE_H
+
+#include "text/text.h"
+
+enum class Direction { kRead, kWrite };
+
+// Opens name on channel for reading or writing. Names are matched without
+// regard to the case of a-z; only their first 255 bytes count. A name that
+// begins with a reserved device ("NULL:", "SCRN:", "CONS:", "KYBD:",
+// "LPT1:"-"LPT3:", "COM1:"-"COM4:") opens that device. Writing empties an
+// existing file, or creates it. Stops with 64 (bad name), 55 (channel open),
+// 54 or 244 (device), or the number of the platform's failure.
+void OpenTextFile(Site site, int channel, Text name, Direction direction);
+
+// The next line, without its end. Stops with 52, 54, 62 (no byte before
+// the end or a 0x1A), 15 (longer than 32,750 bytes) or a platform failure.
+Text ReadLine(Site site, int channel);
+
+// Writes text, then CR LF, each handed to the platform at once. Stops with
+// 52, 54, 61 (disk full), 57 (device full), 244 (printer) or a platform
+// failure. A disk file whose write fails is emptied before the stop, so a
+// file that was meant to be whole is never left holding only part.
+void WriteLine(Site site, int channel, Text text);
+
+// Closes channel; a channel that is not open is no failure. Stops with the
+// platform's failure; the channel is closed all the same.
+void CloseTextFile(Site site, int channel);
+
+// Closes every open channel, the most recent first, until one fails.
+// Reports nothing.
+void CloseAllTextFiles();
+
+#endif  // TALMO_TEXT_TEXTFILE_H
