@@ -225,6 +225,11 @@ bool Exists(const char* path) {
   return stat(path, &st) == 0;
 }
 
+bool IsFolder(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Appends the entry of folder (the first len bytes of path, "" for the
 // current folder) that matches part but for case; the smallest such entry,
 // so that the choice is the same on every run. False when none does.
@@ -274,6 +279,7 @@ Match MatchCase(char (&path)[PATH_MAX]) {
       strcat(path, end);
       return last ? Match::kAllButLast : Match::kNone;
     }
+    if (!last && !IsFolder(path)) return Match::kNone;
     len = static_cast<unsigned>(strlen(path));
     p = end;
   }

@@ -1,8 +1,10 @@
-// start.S - process entry of a DOS .COM program built by TALMO's DOS
-// toolchain, and the interrupt handlers that must be plain 16-bit code.
-// DOS loads the image at offset 100h of one segment (CS = DS = ES = SS)
-// with SP at the top of the memory it gave us.
+        // start.cc - process entry of a DOS .COM program built by TALMO's DOS
+        // toolchain, and the interrupt handlers, which must be plain 16-bit code.
+        // DOS loads the image at offset 100h of one segment (CS = DS = ES = SS)
+        // with SP at the top of the memory it gave us. The compiler assembles in
+        // its own 16-bit mode (.code16gcc); this block switches to .code16 and back.
 
+asm(R"(
         .code16
 
         .section .text.start, "ax", @progbits
@@ -36,16 +38,16 @@ _start:
         movw    $0x4c00, %ax
         int     $0x21
 
-// int 1Bh (Ctrl+Break from the BIOS) and int 23h (Ctrl+C seen by DOS):
-// only note the break; the program acts on it at its next safe point.
+        // int 1Bh (Ctrl+Break from the BIOS) and int 23h (Ctrl+C seen by DOS):
+        // only note the break; the program acts on it at its next safe point.
         .text
         .globl  com_break_handler
 com_break_handler:
         movb    $1, %cs:com_break_flag
-        iret
+        iretw
 
-// int 24h (critical error): never prompt. Note the failure code for the
-// call that met it, then answer "fail" (or "ignore" where DOS has no fail).
+        // int 24h (critical error): never prompt. Note the failure code for the
+        // call that met it, then answer "fail" (or "ignore" where DOS has no fail).
         .globl  com_critical_handler
 com_critical_handler:
         pushw   %di
@@ -54,7 +56,7 @@ com_critical_handler:
         movw    %di, %cs:com_hard_failure
         popw    %di
         movb    %cs:com_critical_answer, %al
-        iret
+        iretw
 
         .data
         .globl  com_critical_answer
@@ -70,3 +72,5 @@ com_hard_failure:
         .word   0
 com_stack_top:
         .word   0
+        .code16gcc
+)");

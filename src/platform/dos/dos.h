@@ -1,0 +1,98 @@
+// dos.h - the machine-level pieces of the DOS layer: DOS and BIOS calls,
+// far memory and I/O ports. Shared by the layer and by the small test
+// programs built with the same toolchain. Everything here is 16-bit real
+// mode: our code, data and stack share one segment (a .COM program).
+#ifndef TALMO_PLATFORM_DOS_DOS_H
+#define TALMO_PLATFORM_DOS_DOS_H
+
+namespace dos {
+
+// Registers in and out of an int 21h call; only the low 16 bits are used.
+struct Regs {
+  unsigned ax, bx, cx, dx;
+};
+
+// Runs int 21h with DS = ES = our segment and DS:DX pointing at what dx
+// holds. Returns true when DOS reports a failure (carry set).
+inline bool Int21(Regs* r) {
+  bool failed;
+  asm volatile("int $0x21"
+               : "=@ccc"(failed), "+a"(r->ax), "+b"(r->bx), "+c"(r->cx),
+                 "+d"(r->dx)
+               :
+               : "memory");
+  return failed;
+}
+
+// Reads a byte or a 16-bit word at seg:off outside our segment.
+inline unsigned char PeekByte(unsigned seg, unsigned off) {
+  unsigned char v;
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+               : "=q"(v)
+               : "r"(seg), "r"(off)
+               : "memory");
+  return v;
+}
+
+inline unsigned PeekWord(unsigned seg, unsigned off) {
+  unsigned short v;
+  asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
+               : "=r"(v)
+               : "r"(seg), "r"(off)
+               : "memory");
+  return v;
+}
+
+// Writes a 16-bit word at seg:off outside our segment.
+inline void PokeWord(unsigned seg, unsigned off, unsigned v) {
+  asm volatile("movw %w0, %%fs\n\tmovw %w1, %%fs:(%2)"
+               :
+               : "r"(seg), "r"(v), "r"(off)
+               : "memory");
+}
+
+inline unsigned char InPort(unsigned port) {
+  unsigned char v;
+  asm volatile("inb %w1, %0" : "=a"(v) : "Nd"(port));
+  return v;
+}
+
+inline void OutPort(unsigned port, unsigned char v) {
+  asm volatile("outb %0, %w1" : : "a"(v), "Nd"(port));
+}
+
+// The BIOS data area, where the BIOS keeps the screen mode, size and page
+// and the count of system-clock ticks since midnight.
+constexpr unsigned kBiosData = 0x40;
+constexpr unsigned kBiosMode = 0x49;        // byte: video mode
+constexpr unsigned kBiosColumns = 0x4a;     // word: text columns
+constexpr unsigned kBiosPageStart = 0x4e;   // word: offset of active page
+constexpr unsigned kBiosPage = 0x62;        // byte: active page
+constexpr unsigned kBiosTicks = 0x6c;       // dword: ticks since midnight
+constexpr unsigned kBiosLastRow = 0x84;     // byte: rows - 1, 0 if unknown
+
+// The text screen's segment: B000h in the monochrome mode 7, else B800h.
+inline unsigned VideoSegment() {
+  return PeekByte(kBiosData, kBiosMode) == 7 ? 0xb000 : 0xb800;
+}
+
+// The cursor of the active page, rows and columns from 0.
+inline void BiosCursor(int* row, int* col) {
+  unsigned dx;
+  asm volatile("int $0x10"
+               : "=d"(dx)
+               : "a"(0x0300), "b"(PeekByte(kBiosData, kBiosPage) << 8)
+               : "cx", "memory");
+  *row = (dx >> 8) & 0xff;
+  *col = dx & 0xff;
+}
+
+// Ends the process with this status through int 21h, 4Ch.
+[[noreturn]] inline void Terminate(int status) {
+  asm volatile("int $0x21" : : "a"(0x4c00 | (status & 0xff)));
+  __builtin_unreachable();
+}
+
+}  // namespace dos
+
+#endif  // TALMO_PLATFORM_DOS_DOS_H

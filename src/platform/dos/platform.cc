@@ -1,0 +1,335 @@
+// platform.cc - TALMO's platform functions on real-mode DOS: the command
+// tail from the program segment prefix, the console in video memory, the
+// PC speaker, the break flag and files through int 21h.
+#include "platform/platform.h"
+
+#include "platform/dos/dos.h"
+#include "platform/dos/entry.h"
+
+namespace platform {
+
+namespace {
+
+// Set by the handlers in start.S. A hardware failure is kHardwareFailure
+// plus the low four bits of the failure code, 0 while none has been met.
+extern "C" volatile unsigned char com_break_flag;
+extern "C" volatile unsigned short com_hard_failure;
+
+// ---------------------------------------------------------------------------
+// Failures
+
+// The failure of the DOS call that just returned with carry set: the
+// extended error (int 21h, 5900h) from DOS 3 on, the returned code before.
+// 5900h changes every register but the segment and stack ones we save.
+Status ExtendedError(unsigned returned) {
+  if (dos::Version() < 3) return returned & 0xff;
+  unsigned code = 0x5900, group = 0;
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "pushw %%ds\n\t"
+      "pushw %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es\n\t"
+      "popw %%ds\n\t"
+      "popl %%ebp"
+      : "+a"(code), "+b"(group)
+      :
+      : "ecx", "edx", "esi", "edi", "memory", "cc");
+  code &= 0xffff;
+  return code > 0xff ? 0xff : code;
+}
+
+// Runs one int 21h file service. A hardware failure met during the call
+// makes it fail even when DOS reports it done.
+Status FileCall(dos::Regs* r) {
+  com_hard_failure = 0;
+  bool failed = dos::Int21(r);
+  if (com_hard_failure != 0) return com_hard_failure;
+  return failed ? ExtendedError(r->ax) : kDone;
+}
+
+// The device information word of a handle (int 21h, 4400h).
+Status DeviceInfo(Handle handle, unsigned* info) {
+  dos::Regs r{0x4400, static_cast<unsigned>(handle), 0, 0};
+  Status status = FileCall(&r);
+  *info = r.dx;
+  return status;
+}
+
+constexpr unsigned kIsDevice = 0x80;   // device information: a device
+constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
+constexpr unsigned kRawMode = 0x20;    // for a device: no translation
+
+// Opens or creates through service ax with the name made a DOS string.
+Status OpenName(unsigned ax, unsigned cx, const unsigned char* name,
+                unsigned len, Handle* handle) {
+  char path[256];
+  if (len > 255) len = 255;
+  for (unsigned i = 0; i < len; ++i) path[i] = static_cast<char>(name[i]);
+  path[len] = 0;
+  dos::Regs r{ax, 0, cx, reinterpret_cast<unsigned>(path)};
+  Status status = FileCall(&r);
+  if (status == kDone) *handle = static_cast<Handle>(r.ax);
+  return status;
+}
+
+// ---------------------------------------------------------------------------
+// Console
+
+struct Display {
+  unsigned segment;  // video memory
+  unsigned page;     // offset of the active page in it
+  int rows;
+  int cols;
+};
+
+Display display;
+
+unsigned CellOffset(int row, int col) {
+  return display.page +
+         static_cast<unsigned>((row - 1) * display.cols + (col - 1)) * 2;
+}
+
+constexpr unsigned kBlank = 0x0720;  // a space in attribute 7
+
+// ---------------------------------------------------------------------------
+// Sound: PIT channel 2 drives the speaker; channel 0 is the system clock.
+
+constexpr unsigned kPitControl = 0x43;
+constexpr unsigned kPitClock = 0x40;
+constexpr unsigned kPitSpeaker = 0x42;
+constexpr unsigned kSpeakerPort = 0x61;
+constexpr unsigned kToneDivisor = 1492;  // 1,193,182 / 1,492 = about 800 Hz
+
+unsigned LowTicks() { return dos::PeekWord(dos::kBiosData, dos::kBiosTicks); }
+
+// Waits until the tick count has changed n times. Counting changes rather
+// than comparing values keeps the wait true across the midnight wrap.
+void WaitTicks(int n) {
+  unsigned last = LowTicks();
+  while (n > 0) {
+    unsigned now = LowTicks();
+    if (now != last) {
+      last = now;
+      --n;
+    }
+  }
+}
+
+// The system clock's counter (channel 0) as it stands now.
+unsigned ClockCounter() {
+  dos::OutPort(kPitControl, 0x00);  // latch channel 0
+  unsigned low = dos::InPort(kPitClock);
+  unsigned count = low | (dos::InPort(kPitClock) << 8);
+  return count == 0 ? 0x10000 : count;
+}
+
+// Waits half a tick after a tick: the BIOS runs the clock as a square wave,
+// whose counter runs down twice per tick and reloads at the half. Should
+// the next tick come first, the wait ends there.
+void WaitHalfTick() {
+  unsigned last = LowTicks(), before = ClockCounter();
+  for (;;) {
+    unsigned count = ClockCounter();
+    if (count > before || LowTicks() != last) return;
+    before = count;
+  }
+}
+
+void SpeakerOff() {
+  dos::OutPort(kSpeakerPort, dos::InPort(kSpeakerPort) & 0xfc);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Process
+
+bool ReportsOnlyEarlyCodes() { return dos::Version() < 3; }
+
+extern "C" unsigned char com_psp[];
+
+unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
+  const unsigned char* tail = com_psp + 0x81;
+  unsigned long len = com_psp[0x80];
+  if (len > 127) len = 127;
+  for (unsigned long i = 0; i < len; ++i) {
+    if (tail[i] == '\r') {
+      len = i;
+      break;
+    }
+    if (i < cap) buf[i] = tail[i];
+  }
+  return len;
+}
+
+// The text space lies between .bss and the stack (see com.ld).
+extern "C" unsigned char com_bss_end[], com_stack_size[];
+extern "C" unsigned short com_stack_top;
+
+unsigned char* TextSpace(unsigned long* size) {
+  unsigned long start = reinterpret_cast<unsigned long>(com_bss_end);
+  unsigned long stack = reinterpret_cast<unsigned long>(com_stack_size);
+  *size = com_stack_top - stack - start;
+  return com_bss_end;
+}
+
+void Exit(int status) {
+  SoundIdle();
+  dos::RestoreVectors();
+  dos::Terminate(status);
+}
+
+// ---------------------------------------------------------------------------
+// Console
+
+void ConsoleOpen(Screen* screen) {
+  display.segment = dos::VideoSegment();
+  display.page = dos::PeekWord(dos::kBiosData, dos::kBiosPageStart);
+  display.cols = static_cast<int>(
+      dos::PeekWord(dos::kBiosData, dos::kBiosColumns));
+  if (display.cols == 0) display.cols = 80;
+  int last = dos::PeekByte(dos::kBiosData, dos::kBiosLastRow);
+  display.rows = last == 0 ? 25 : last + 1;
+  int row, col;
+  dos::BiosCursor(&row, &col);
+  *screen = Screen{display.rows, display.cols, row + 1, col + 1};
+}
+
+void ConsolePut(int row, int col, unsigned char byte) {
+  dos::PokeWord(display.segment, CellOffset(row, col), 0x0700 | byte);
+}
+
+void ConsoleScroll() {
+  unsigned last = CellOffset(display.rows, 1);
+  for (unsigned off = display.page; off < last; off += 2) {
+    dos::PokeWord(display.segment, off,
+                  dos::PeekWord(display.segment,
+                                off + static_cast<unsigned>(display.cols) * 2));
+  }
+  for (int col = 1; col <= display.cols; ++col) {
+    dos::PokeWord(display.segment, CellOffset(display.rows, col), kBlank);
+  }
+}
+
+void ConsoleSetCursor(int row, int col) {
+  unsigned page = dos::PeekByte(dos::kBiosData, dos::kBiosPage);
+  unsigned where = static_cast<unsigned>((row - 1) << 8 | (col - 1));
+  asm volatile("int $0x10"
+               :
+               : "a"(0x0200), "b"(page << 8), "d"(where)
+               : "memory");
+}
+
+void DiscardTypeAhead() {
+  for (;;) {
+    bool none;
+    asm volatile("int $0x16" : "=@ccz"(none) : "a"(0x0100) : "memory");
+    if (none) return;
+    asm volatile("int $0x16" : : "a"(0x0000) : "memory");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sound and break
+
+bool Beep() {
+  WaitTicks(1);
+  dos::OutPort(kPitControl, 0xb6);  // channel 2, both bytes, square wave
+  dos::OutPort(kPitSpeaker, kToneDivisor & 0xff);
+  dos::OutPort(kPitSpeaker, kToneDivisor >> 8);
+  dos::OutPort(kSpeakerPort, dos::InPort(kSpeakerPort) | 3);
+  WaitTicks(4);
+  WaitHalfTick();
+  SpeakerOff();
+  WaitTicks(4);
+  return true;
+}
+
+// Beep plays its tone to the end before it returns, so nothing is left
+// sounding here; the speaker is made silent all the same.
+void SoundIdle() { SpeakerOff(); }
+
+bool TakeBreak() {
+  unsigned char taken = 0;
+  asm volatile("xchgb %0, %1" : "+q"(taken), "+m"(com_break_flag));
+  return taken != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+Status Open(const unsigned char* name, unsigned len, Access access,
+            Handle* handle) {
+  unsigned mode = access == Access::kRead ? 0x3d00 : 0x3d01;
+  return OpenName(mode, 0, name, len, handle);
+}
+
+Status Create(const unsigned char* name, unsigned len, Handle* handle) {
+  return OpenName(0x3c00, 0, name, len, handle);
+}
+
+Status IsCharDevice(Handle handle, bool* is_device) {
+  unsigned info;
+  Status status = DeviceInfo(handle, &info);
+  *is_device = (info & kIsDevice) != 0;
+  return status;
+}
+
+Status SetRawInput(Handle handle) {
+  unsigned info;
+  Status status = DeviceInfo(handle, &info);
+  if (status != kDone) return status;
+  dos::Regs r{0x4401, static_cast<unsigned>(handle), 0,
+              (info & 0xff) | kRawMode};
+  return FileCall(&r);
+}
+
+Status Seek(Handle handle, unsigned long offset) {
+  unsigned info;
+  Status status = DeviceInfo(handle, &info);
+  if (status != kDone || (info & kIsDevice)) return status;
+  dos::Regs r{0x4200, static_cast<unsigned>(handle),
+              static_cast<unsigned>(offset >> 16),
+              static_cast<unsigned>(offset & 0xffff)};
+  return FileCall(&r);
+}
+
+Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
+  *got = 0;
+  unsigned info;
+  Status status = DeviceInfo(handle, &info);
+  if (status != kDone) return status;
+  if ((info & kIsDevice) && !(info & kNotAtEnd)) return kDone;
+  dos::Regs r{0x3f00, static_cast<unsigned>(handle), n,
+              reinterpret_cast<unsigned>(buf)};
+  status = FileCall(&r);
+  if (status == kDone) *got = r.ax;
+  return status;
+}
+
+Status Write(Handle handle, const unsigned char* buf, unsigned n,
+             unsigned* put) {
+  dos::Regs r{0x4000, static_cast<unsigned>(handle), n,
+              reinterpret_cast<unsigned>(buf)};
+  Status status = FileCall(&r);
+  *put = status == kDone ? r.ax : 0;
+  return status;
+}
+
+Status Truncate(Handle handle) {
+  unsigned info;
+  Status status = DeviceInfo(handle, &info);
+  if (status != kDone || (info & kIsDevice)) return status;
+  dos::Regs r{0x4000, static_cast<unsigned>(handle), 0, 0};
+  return FileCall(&r);
+}
+
+Status Close(Handle handle) {
+  dos::Regs r{0x3e00, static_cast<unsigned>(handle), 0, 0};
+  return FileCall(&r);
+}
+
+Handle StandardOutput() { return 1; }
+
+}  // namespace platform
