@@ -35,6 +35,13 @@ namespace posix {
 void Start(int argc, char** argv) {
   g_argc = argc;
   g_argv = argv;
+  // A standard handle that was closed by the caller is opened on /dev/null,
+  // so that no file TALMO opens can take its number: otherwise a console
+  // message meant for standard error, or a "CONS:" line meant for standard
+  // output, would land in the launch batch.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+  }
   struct sigaction on_break = {};
   on_break.sa_handler = OnBreak;
   on_break.sa_flags = SA_RESTART;

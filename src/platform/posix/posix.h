@@ -6,9 +6,10 @@
 
 namespace posix {
 
-// Keeps the arguments as the command tail and installs the signal
-// dispositions: SIGINT sets the break flag; SIGPIPE and SIGXFSZ are
-// ignored, so a full pipe or file size limit is a failed write.
+// Keeps the arguments as the command tail, opens any closed standard
+// handle on /dev/null, and installs the signal dispositions: SIGINT sets
+// the break flag; SIGPIPE and SIGXFSZ are ignored, so a broken pipe or the
+// file size limit is a failed write.
 void Start(int argc, char** argv);
 
 }  // namespace posix
