@@ -112,8 +112,10 @@ void SoundIdle();
 bool TakeBreak();
 
 // ---------------------------------------------------------------------------
-// Files. Names are bytes as the core formed them: a–z already upper-cased,
-// "\" as the separator, at most 255 bytes, none empty.
+// Files. Names are bytes as the core formed them: "\" as the separator, at
+// most 255 bytes, none empty, letters in the case they were typed. The
+// platform matches names without regard to the case of a-z, and names a
+// file it creates with a-z upper-cased, as DOS does.
 
 using Handle = int;
 

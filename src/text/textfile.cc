@@ -110,10 +110,17 @@ const Device kDevices[] = {
     {"COM4:", Kind::kNull, kErrNoSuchDevice, kErrNoSuchDevice},
 };
 
+// The reserved device that the first five bytes of name spell, letters in
+// any case, or nullptr.
 const Device* FindDevice(Text name) {
   if (name.len < 5) return nullptr;
+  char prefix[5];
+  for (unsigned i = 0; i < 5; ++i) {
+    unsigned char c = name.at(i);
+    prefix[i] = static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
+  }
   for (const Device& d : kDevices) {
-    if (Equal(Text{name.bytes, 5}, Text{d.name, 5})) return &d;
+    if (Equal(Text{prefix, 5}, Text{d.name, 5})) return &d;
   }
   return nullptr;
 }
@@ -201,14 +208,13 @@ const Text kLineEnd = Lit("\r\n");
 }  // namespace
 
 void OpenTextFile(Site site, int channel, Text name, Direction direction) {
-  unsigned char upper[kMaxName];
-  unsigned len = name.len < kMaxName ? name.len : kMaxName;
-  for (unsigned i = 0; i < len; ++i) {
-    unsigned char c = name.at(i);
-    if (c == '*' || c == '?') RunTimeStop(kErrBadFileName, site);
-    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+  if (name.len > kMaxName) name.len = kMaxName;
+  if (name.len == 0) RunTimeStop(kErrBadFileName, site);
+  for (unsigned i = 0; i < name.len; ++i) {
+    if (name.at(i) == '*' || name.at(i) == '?') {
+      RunTimeStop(kErrBadFileName, site);
+    }
   }
-  if (len == 0) RunTimeStop(kErrBadFileName, site);
   if (Find(channel) != nullptr) RunTimeStop(kErrAlreadyOpen, site);
 
   TextFile* f = nullptr;
@@ -222,14 +228,13 @@ void OpenTextFile(Site site, int channel, Text name, Direction direction) {
   *f = TextFile{g_open, true, channel, direction, Kind::kDisk, -1, 0, 0, 0, {}};
   g_open = f;
 
-  Text upper_name{reinterpret_cast<const char*>(upper), len};
-  if (const Device* d = FindDevice(upper_name)) {
+  if (const Device* d = FindDevice(name)) {
     int error = direction == Direction::kWrite ? d->on_write : d->on_read;
     if (error != 0) FailOpen(f, error, site);
     f->kind = d->kind;
     return;
   }
-  OpenPlatformFile(site, f, upper_name);
+  OpenPlatformFile(site, f, name);
 }
 
 Text ReadLine(Site site, int channel) {

@@ -237,6 +237,24 @@ bool IsFolder(const char* path) {
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Upper-cases a-z in path from byte `from` on.
+void UpperCaseFrom(char* path, unsigned from) {
+  for (char* c = path + from; *c != '\0'; ++c) {
+    *c = static_cast<char>(FoldCase(static_cast<unsigned char>(*c)));
+  }
+}
+
+// Whether the last part of path, from byte `from` on, exists upper-cased, as
+// DOS programs name their files; if so, path is left upper-cased there.
+bool ExistsUpperCased(char (&path)[PATH_MAX], unsigned from) {
+  char upper[PATH_MAX];
+  strcpy(upper, path);
+  UpperCaseFrom(upper, from);
+  if (strcmp(upper, path) == 0 || !Exists(upper)) return false;
+  strcpy(path, upper);
+  return true;
+}
+
 // Appends the entry of folder (the first len bytes of path, "" for the
 // current folder) that matches part but for case; the smallest such entry,
 // so that the choice is the same on every run. False when none does.
@@ -262,7 +280,8 @@ bool AppendMatch(char (&path)[PATH_MAX], unsigned len, const char* part,
 enum class Match { kWhole, kAllButLast, kNone };
 
 // Rewrites path so that each part that does not exist as written is the
-// entry that matches it but for case. kAllButLast: only the last part is
+// entry that matches it but for case: the part upper-cased when that
+// exists, else the smallest such entry. kAllButLast: only the last part is
 // missing (it stays as written); kNone: a folder on the way is missing.
 Match MatchCase(char (&path)[PATH_MAX]) {
   char in[PATH_MAX];
@@ -280,7 +299,8 @@ Match MatchCase(char (&path)[PATH_MAX]) {
     memcpy(path + len, p, part_len);
     path[len + part_len] = '\0';
     bool last = *end == '\0';
-    if (!Exists(path) && !AppendMatch(path, len, p, part_len)) {
+    if (!Exists(path) && !ExistsUpperCased(path, len) &&
+        !AppendMatch(path, len, p, part_len)) {
       memcpy(path + len, p, part_len);  // keep the part as written
       path[len + part_len] = '\0';
       strcat(path, end);
@@ -327,7 +347,7 @@ Status OpenPath(const char* path, Access access, Handle* handle) {
   } else if (S_ISDIR(st.st_mode) ||
              (access == Access::kWrite && S_ISREG(st.st_mode) && ReadOnly(st))) {
     status = kAccessDenied;
-  } else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  } else if (!S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     status = FromErrno(errno);
   }
   if (status != kDone) {
@@ -377,6 +397,8 @@ Status Create(const unsigned char* name, unsigned len, Handle* handle) {
     case Match::kAllButLast: break;
     case Match::kNone: return kPathNotFound;
   }
+  const char* slash = strrchr(path, '/');
+  UpperCaseFrom(path, slash == nullptr ? 0 : static_cast<unsigned>(slash - path + 1));
   char folder[PATH_MAX];
   FolderOf(path, folder);
   struct stat st;
