@@ -1,0 +1,200 @@
+// sandbox.cc - temporary folders and pseudo-terminal runs of talmo.
+#include "sandbox.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+// A run that has not ended by then is hung: it is killed and reported.
+constexpr int kRunSeconds = 20;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The terminal a sysop's window gives: 80 x 25, output passed through as
+// written (so the program's own CR LF arrive as they are), no echo, and
+// the INTR key raising SIGINT.
+struct termios PlainTerminal() {
+  struct termios t = {};
+  t.c_cflag = CS8 | CREAD | CLOCAL;
+  t.c_lflag = ISIG;
+  t.c_cc[VINTR] = 0x03;
+  t.c_cc[VQUIT] = 0x1C;
+  t.c_cc[VMIN] = 1;
+  cfsetispeed(&t, B38400);
+  cfsetospeed(&t, B38400);
+  return t;
+}
+
+long long NowMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+Sandbox::Sandbox() {
+  const char* tmp = getenv("TMPDIR");
+  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  // A space would split the directory word into two command words.
+  if (base.find(' ') != std::string::npos) base = "/tmp";
+  std::string tmpl = base + "/talmo-e2e-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  root_ = tmpl;
+  dir_ = root_ + "/run";
+  MakeFolder(".");
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+void Sandbox::Put(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + Path(name));
+}
+
+void Sandbox::MakeFolder(const std::string& name) const {
+  std::filesystem::create_directories(Path(name));
+}
+
+std::string Sandbox::Get(const std::string& name) const {
+  return Slurp(Path(name));
+}
+
+bool Sandbox::Has(const std::string& name) const {
+  struct stat st;
+  return lstat(Path(name).c_str(), &st) == 0;
+}
+
+std::vector<std::string> Sandbox::List(const std::string& folder) const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Path(folder))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::map<std::string, std::string> Sandbox::Snapshot() const {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    std::string name = fs::relative(entry.path(), dir_).string();
+    if (entry.is_symlink()) {
+      files[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      files[name + "/"] = "";
+    } else {
+      files[name] = Slurp(entry.path().string());
+    }
+  }
+  return files;
+}
+
+Outcome Sandbox::Run(const std::vector<std::string>& words,
+                     const RunOptions& options) const {
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> args{TALMO_BINARY};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string out_path = root_ + "/stdout";
+  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) throw std::runtime_error("cannot create " + out_path);
+  struct termios terminal = PlainTerminal();
+  struct winsize size = {25, 80, 0, 0};
+
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, &terminal, &size);
+  if (pid < 0) throw std::runtime_error("forkpty");
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    if (options.file_size_limit >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out);
+
+  Outcome outcome;
+  bool interrupted = false;
+  long long deadline = NowMs() + kRunSeconds * 1000LL;
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    int left = static_cast<int>(deadline - NowMs());
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    int ready = poll(&p, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO: the run has closed its side of the terminal
+    outcome.terminal.append(buf, static_cast<size_t>(n));
+    if (options.interrupt_at_beep && !interrupted &&
+        outcome.terminal.find('\a') != std::string::npos) {
+      struct termios now;
+      cc_t intr = tcgetattr(master, &now) == 0 ? now.c_cc[VINTR] : 0x03;
+      if (write(master, &intr, 1) == 1) interrupted = true;
+    }
+  }
+  close(master);
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
+  outcome.out = Slurp(out_path);
+  return outcome;
+}
+
+const std::string& ExampleBatch() {
+  static const std::string batch = Slurp(TALMO_GOLDEN "/DOWC2.BAT");
+  return batch;
+}
+
+std::string LaunchBatch(const std::string& bbs_command) {
+  const std::string& example = ExampleBatch();
+  size_t line2 = example.find("\r\n") + 2;
+  size_t line3 = example.find("\r\n", line2);
+  return example.substr(0, line2) + bbs_command + example.substr(line3);
+}
+
+std::string StopText(int error, int position) {
+  return "\r\nError " + std::to_string(error) + " at pgm-ctr: " +
+         std::to_string(position);
+}
+
+}  // namespace e2e

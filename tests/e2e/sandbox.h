@@ -1,0 +1,69 @@
+// sandbox.h - runs the built talmo the way a sysop's batch loop does: in a
+// fresh folder holding the drop file, on a pseudo-terminal, with standard
+// output redirected to a file.
+#ifndef TALMO_TESTS_E2E_SANDBOX_H
+#define TALMO_TESTS_E2E_SANDBOX_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// What one run left behind, besides files.
+struct Outcome {
+  int status = -1;       // exit status; -1 when the run did not exit
+  std::string terminal;  // every byte the run wrote to its terminal
+  std::string out;       // every byte it wrote to standard output
+};
+
+struct RunOptions {
+  long file_size_limit = -1;       // RLIMIT_FSIZE in bytes; -1 for none
+  bool interrupt_at_beep = false;  // type the INTR key once the BEL arrives
+};
+
+// A temporary folder, removed with everything in it when the sandbox goes.
+// Runs start in it; "dir" names the sandbox's own path in command words.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  void Put(const std::string& name, const std::string& bytes) const;
+  void MakeFolder(const std::string& name) const;
+  std::string Get(const std::string& name) const;
+  bool Has(const std::string& name) const;
+  // The names in a folder of the sandbox, sorted.
+  std::vector<std::string> List(const std::string& folder = ".") const;
+
+  // Every file below the run folder, by path, with its contents (a
+  // symbolic link as "-> target"); to show that a run changed nothing.
+  std::map<std::string, std::string> Snapshot() const;
+
+  // Runs talmo with these command words on an 80 x 25 pseudo-terminal.
+  Outcome Run(const std::vector<std::string>& words,
+              const RunOptions& options = {}) const;
+
+ private:
+  std::string dir_;   // the folder runs start in
+  std::string root_;  // holds dir_ and the standard output file
+};
+
+// The launch batch that the example run writes, read from the golden file.
+const std::string& ExampleBatch();
+
+// The launch batch with this command line as line 2.
+std::string LaunchBatch(const std::string& bbs_command);
+
+// What the terminal shows for a run-time stop: a new line, then the
+// message with no line end after it.
+std::string StopText(int error, int position);
+
+}  // namespace e2e
+
+#endif  // TALMO_TESTS_E2E_SANDBOX_H
