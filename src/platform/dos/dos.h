@@ -5,6 +5,10 @@
 #ifndef TALMO_PLATFORM_DOS_DOS_H
 #define TALMO_PLATFORM_DOS_DOS_H
 
+// The program segment prefix, at offset 0 of our segment (see com.ld):
+// the command tail's length is at 80h, its bytes from 81h, ended by CR.
+extern "C" unsigned char com_psp[];
+
 namespace dos {
 
 // Registers in and out of an int 21h call; only the low 16 bits are used.

@@ -22,7 +22,7 @@ extern "C" volatile unsigned short com_hard_failure;
 // extended error (int 21h, 5900h) from DOS 3 on, the returned code before.
 // 5900h changes every register but the segment and stack ones we save.
 Status ExtendedError(unsigned returned) {
-  if (dos::Version() < 3) return returned & 0xff;
+  if (dos::Version() < 3) return static_cast<Status>(returned & 0xff);
   unsigned code = 0x5900, group = 0;
   asm volatile(
       "pushl %%ebp\n\t"
@@ -36,7 +36,7 @@ Status ExtendedError(unsigned returned) {
       :
       : "ecx", "edx", "esi", "edi", "memory", "cc");
   code &= 0xffff;
-  return code > 0xff ? 0xff : code;
+  return code > 0xff ? 0xff : static_cast<Status>(code);
 }
 
 // Runs one int 21h file service. A hardware failure met during the call
@@ -146,8 +146,6 @@ void SpeakerOff() {
 // Process
 
 bool ReportsOnlyEarlyCodes() { return dos::Version() < 3; }
-
-extern "C" unsigned char com_psp[];
 
 unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
   const unsigned char* tail = com_psp + 0x81;

@@ -1,28 +1,27 @@
-        // start.cc - process entry of a DOS .COM program built by TALMO's DOS
-        // toolchain, and the interrupt handlers, which must be plain 16-bit code.
-        // DOS loads the image at offset 100h of one segment (CS = DS = ES = SS)
-        // with SP at the top of the memory it gave us. The compiler assembles in
-        // its own 16-bit mode (.code16gcc); this block switches to .code16 and back.
+// start.cc - process entry of a DOS .COM program built by TALMO's DOS
+// toolchain, and the interrupt handlers, which must be plain 16-bit code.
+// DOS loads the image at offset 100h of one segment (CS = DS = ES = SS),
+// with SP at the top of the memory it gave us. The compiler assembles in
+// its own 16-bit mode (.code16gcc); this block switches to .code16 and back.
 
 asm(R"(
         .code16
-
-        .section .text.start, "ax", @progbits
+        .pushsection .text.start, "ax", @progbits
         .globl  _start
 _start:
         cld
-        // Zero .bss first: nothing has been stored there yet.
+        # Zero .bss first: nothing has been stored there yet.
         movw    $com_bss_start, %di
         movw    $com_bss_end, %cx
         subw    %di, %cx
         xorw    %ax, %ax
         rep     stosb
-        // The C++ code addresses its stack through ESP: clear its top half.
+        # The compiled code addresses its stack through ESP: clear its top.
         movw    %sp, %ax
         andw    $0xfffc, %ax
         movzwl  %ax, %esp
         movw    %ax, com_stack_top
-        // Not even the smallest stack and text space fit: leave at once.
+        # Not even the smallest stack and text space fit: status 7.
         cmpw    $com_memory_needed, %ax
         jae     1f
         movw    $0x4c07, %ax
@@ -34,20 +33,20 @@ _start:
         addw    $4, %si
         jmp     2b
 3:      calll   ComMain
-        // ComMain never returns; should it, end with status 0.
-        movw    $0x4c00, %ax
-        int     $0x21
+        # ComMain never returns.
+        hlt
 
-        // int 1Bh (Ctrl+Break from the BIOS) and int 23h (Ctrl+C seen by DOS):
-        // only note the break; the program acts on it at its next safe point.
-        .text
+        # int 1Bh (Ctrl+Break from the BIOS) and int 23h (Ctrl+C seen by
+        # DOS): only note the break; the program acts on it at its next
+        # safe point.
         .globl  com_break_handler
 com_break_handler:
         movb    $1, %cs:com_break_flag
         iretw
 
-        // int 24h (critical error): never prompt. Note the failure code for the
-        // call that met it, then answer "fail" (or "ignore" where DOS has no fail).
+        # int 24h (critical error): never prompt. Note the failure code for
+        # the call that met it, then answer "fail" (or "ignore" where DOS
+        # has no "fail"; the call fails all the same).
         .globl  com_critical_handler
 com_critical_handler:
         pushw   %di
@@ -57,13 +56,15 @@ com_critical_handler:
         popw    %di
         movb    %cs:com_critical_answer, %al
         iretw
+        .popsection
 
-        .data
+        .pushsection .data.com_critical_answer, "aw", @progbits
         .globl  com_critical_answer
 com_critical_answer:
         .byte   3
+        .popsection
 
-        .bss
+        .pushsection .bss.com_state, "aw", @nobits
         .globl  com_break_flag, com_hard_failure, com_stack_top
 com_break_flag:
         .byte   0
@@ -72,5 +73,6 @@ com_hard_failure:
         .word   0
 com_stack_top:
         .word   0
+        .popsection
         .code16gcc
 )");

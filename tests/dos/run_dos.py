@@ -1,0 +1,527 @@
+#!/usr/bin/env python3
+"""run_dos.py - runs TALMO.COM under DOSBox, one case per DOSBox run.
+
+Each case gets its own folder, mounted as C:. Its RUN.BAT clears the
+screen, runs TALMO with the case's command words, then records the exit
+status through ST.BAT (ERRORLEVEL branches with goto: DOSBox itself always
+exits 0). After it the screen is written to SCREEN.TXT by SCRDUMP.COM.
+Where a case can run on POSIX too, the POSIX build runs it in a folder of
+its own and both must give the same files, status and console lines.
+
+Exit status: 0 when every case of the group passed, 1 when one failed,
+77 (skipped) when DOSBox is not installed.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# Tools and bookkeeping files in a case folder; everything else that a run
+# leaves behind and that the case did not bring is its output.
+DOS_OWN = {"TALMO.COM", "SCRDUMP.COM", "WILDCAT.COM", "RUN.BAT", "ST.BAT",
+           "STATUS.TXT", "SCREEN.TXT", "CASE.CONF"}
+
+DROP = "DOBBS.BAT"
+EXAMPLE_LINE = b"1 16800 x 2 y /ARQ\r\n"
+BANNER = ("REM  " + "=" * 37 + " ").encode()
+
+
+class Case:
+    """One TALMO run: command words, files to start from, expectations.
+
+    words        the command words, one character per byte; DOS gets them
+                 as one tail
+    files        {name: bytes, or None for a folder}, "/" separating folders
+    posix_words  the words for the POSIX run (None: the same words);
+                 posix=False for a case that only DOS can run
+    before/after batch lines around the TALMO command (DOS only)
+    redirect     a file for TALMO's standard output (DOS and POSIX)
+    machine      DOSBox's machine type (hercules gives the mode-7 screen)
+    status       the exit status wanted
+    line2        (launch batch name, its wanted second line)
+    screen       the wanted non-blank screen lines, a regular expression
+                 for the one line, or None for no check of its own
+    cursor       the wanted cursor (row, column) after the run
+    check        a function (result) -> error text or None, for the rest
+    """
+
+    def __init__(self, name, words, files=None, *, posix_words=None,
+                 posix=True, before=(), after=(), redirect=None,
+                 machine=None, status=0, line2=None, screen=(),
+                 cursor=None, check=None):
+        self.name = name
+        self.words = words
+        self.files = {DROP: EXAMPLE_LINE, "WC": None} if files is None \
+            else files
+        self.posix_words = posix_words if posix_words is not None else words
+        self.posix = posix
+        self.before = list(before)
+        self.after = list(after)
+        self.redirect = redirect
+        self.machine = machine
+        self.status = status
+        self.line2 = line2
+        self.screen = screen
+        self.cursor = cursor
+        self.check = check
+
+
+class Result:
+    def __init__(self, status, files, screen, cursor=None, stdout=b""):
+        self.status = status
+        self.files = files      # {UPPER-CASE NAME: bytes}, "/" separated
+        self.screen = screen    # non-blank lines, trailing blanks removed
+        self.cursor = cursor
+        self.stdout = stdout
+
+
+def lay_out(folder, files):
+    for name, data in files.items():
+        path = os.path.join(folder, *name.split("/"))
+        if data is None:
+            os.makedirs(path, exist_ok=True)
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+
+
+def outputs(folder, brought, own=()):
+    found = {}
+    for top, _, names in os.walk(folder):
+        for n in names:
+            rel = os.path.relpath(os.path.join(top, n), folder)
+            key = rel.replace(os.sep, "/").upper()
+            if key in own or rel.replace(os.sep, "/") in brought:
+                continue
+            with open(os.path.join(top, n), "rb") as f:
+                found[key] = f.read()
+    return found
+
+
+def status_batch():
+    """ST.BAT: the exit status of the last program, into C:\\STATUS.TXT."""
+    lines = [f"if errorlevel {n} goto s{n}" for n in range(255, 0, -1)]
+    lines += ["echo 0 > C:\\STATUS.TXT", "goto end"]
+    for n in range(255, 0, -1):
+        lines += [f":s{n}", f"echo {n} > C:\\STATUS.TXT", "goto end"]
+    lines.append(":end")
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+def run_dos(case, folder, tools):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    lay_out(folder, case.files)
+    for name, path in tools.items():
+        shutil.copy(path, os.path.join(folder, name))
+    with open(os.path.join(folder, "ST.BAT"), "wb") as f:
+        f.write(status_batch())
+    command = "TALMO " + " ".join(case.words)
+    if case.redirect:
+        command += " > " + case.redirect
+    lines = ["@echo off", "cls"] + case.before + [command]
+    if not case.after:
+        lines.append("call C:\\ST.BAT")
+    lines += case.after
+    with open(os.path.join(folder, "RUN.BAT"), "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+    conf = os.path.join(folder, "CASE.CONF")
+    with open(conf, "w") as f:
+        f.write(f"""[sdl]
+output=surface
+[dosbox]
+machine={case.machine or "svga_s3"}
+memsize=4
+[cpu]
+cycles=max
+[mixer]
+nosound=true
+[autoexec]
+@echo off
+mount c "{folder}"
+c:
+call RUN.BAT
+C:\\SCRDUMP.COM C:\\SCREEN.TXT
+exit
+""")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    subprocess.run(["timeout", "60", "dosbox", "-conf", conf, "-noconsole",
+                    "-exit"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    status = None
+    try:
+        with open(os.path.join(folder, "STATUS.TXT"), "rb") as f:
+            status = int(f.read().strip())
+    except (OSError, ValueError):
+        pass
+    screen, cursor = [], None
+    try:
+        with open(os.path.join(folder, "SCREEN.TXT"), "rb") as f:
+            rows = f.read().decode("cp437").split("\r\n")
+        cursor = tuple(int(x) for x in rows[-2].split()[1:])
+        screen = [r.rstrip() for r in rows[:-2] if r.strip()]
+    except (OSError, ValueError, IndexError):
+        screen = ["(no screen dump)"]
+    own = DOS_OWN | ({case.redirect.upper()} if case.redirect else set())
+    stdout = b""
+    if case.redirect:
+        with open(os.path.join(folder, case.redirect), "rb") as f:
+            stdout = f.read()
+    return Result(status, outputs(folder, case.files, own), screen, cursor,
+                  stdout)
+
+
+def run_posix(case, folder, talmo):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    lay_out(folder, case.files)
+    # A session of its own has no controlling terminal: the console goes to
+    # standard error, where it can be read.
+    words = [w.encode("latin-1") for w in case.posix_words]
+    p = subprocess.run([talmo.encode()] + words, cwd=folder,
+                       stdin=subprocess.DEVNULL, capture_output=True,
+                       start_new_session=True, timeout=30)
+    text = p.stderr.decode("utf-8", "replace")
+    screen = [r.rstrip() for r in re.split(r"\r?\n", text) if r.strip()]
+    return Result(p.returncode, outputs(folder, case.files), screen,
+                  stdout=p.stdout)
+
+
+def check_dos(case, r):
+    errors = []
+    if r.status is None and case.after == []:
+        errors.append("no exit status recorded")
+    elif case.status is not None and r.status != case.status:
+        errors.append(f"status {r.status}, wanted {case.status}")
+    if case.line2 is not None:
+        name, line = case.line2
+        data = r.files.get(name.upper())
+        if data is None:
+            errors.append(f"no {name}; files: {sorted(r.files)}")
+        else:
+            lines = data.split(b"\r\n")
+            if (len(lines) != 7 or lines[6] != b"" or
+                    lines[0] != b"@ECHO OFF" or lines[2] != BANNER or
+                    lines[5] != BANNER or
+                    any(len(x) != 43 for x in lines[2:6])):
+                errors.append(f"{name} is not a six-line batch: {data!r}")
+            elif lines[1] != line.encode("cp437"):
+                errors.append(f"{name} line 2 {lines[1]!r}, wanted {line!r}")
+    if case.screen is None:
+        pass
+    elif isinstance(case.screen, str):
+        if len(r.screen) != 1 or not re.fullmatch(case.screen, r.screen[0]):
+            errors.append(f"screen {r.screen}, wanted {case.screen!r}")
+    elif list(case.screen) != r.screen:
+        errors.append(f"screen {r.screen}, wanted {list(case.screen)}")
+    if case.cursor is not None and r.cursor != case.cursor:
+        errors.append(f"cursor {r.cursor}, wanted {case.cursor}")
+    if case.check:
+        e = case.check(r)
+        if e:
+            errors.append(e)
+    return errors
+
+
+def compare(dos, posix):
+    errors = []
+    if dos.status != posix.status:
+        errors.append(f"status: DOS {dos.status}, POSIX {posix.status}")
+    if dos.files != posix.files:
+        errors.append(f"files: DOS {dos.files!r}, POSIX {posix.files!r}")
+    if dos.screen != posix.screen:
+        errors.append(f"console: DOS {dos.screen}, POSIX {posix.screen}")
+    if dos.stdout != posix.stdout:
+        errors.append(f"stdout: DOS {dos.stdout!r}, POSIX {posix.stdout!r}")
+    return errors
+
+
+# ---------------------------------------------------------------------------
+# The cases
+
+
+def drop(line, name=DROP):
+    return {name: line, "WC": None}
+
+
+def no_files(r):
+    return f"files written: {sorted(r.files)}" if r.files else None
+
+
+def batch_line(n, line):
+    return f"WILDCAT /B {line} {n} /T" if n else line
+
+
+EXAMPLE = [
+    Case("example", ["C:\\WC", "fdsw", "3", "2"],
+         posix_words=["WC", "fdsw", "3", "2"],
+         line2=("WC/DOWC2.BAT", "WILDCAT /B 19200MNP 2 /T"), cursor=(1, 1)),
+]
+
+PROFILES = [
+    Case(name, ["WC", ident, "4", node], drop(line, dropname),
+         line2=(f"WC/DOWC{node}.BAT", want))
+    for name, ident, node, dropname, line, want in [
+        ("im-none", "im", "", DROP, b"1 9600 x 2 /None y\r\n",
+         "WILDCAT /B 9600 2 /T"),
+        ("im-slash", "IM", "", DROP, b"1 9600 x 2 / y\r\n",
+         "WILDCAT /B 9600 2 /T"),
+        ("im-upper-none", "Im", "", DROP, b"1 9600 x 2 /NONE y\r\n",
+         "WILDCAT /B 9600MNP 2 /T"),
+        ("fdnc-four-words", "FDNC", "", DROP, b"1 14400 x 2\r\n",
+         "WILDCAT /B 14400 2 /T"),
+        ("fdnc-marker", "fdnc", "", DROP, b"1 14400 x 2 /ARQ\r\n",
+         "WILDCAT /B 14400MNP 2 /T"),
+        ("fdsw-none", "FdSw", "", DROP, b"1 2400 x 2 /NONE /NONE\r\n",
+         "WILDCAT /B 2400 2 /T"),
+        ("fdsw-mixed-none", "fdsw", "", DROP, b"1 2400 x 2 y /None\r\n",
+         "WILDCAT /B 2400MNP 2 /T"),
+        ("fdsw-five-words", "fdsw", "", DROP, b"1 2400 x 2 /NONE\r\n",
+         "WILDCAT /B 2400MNP 2 /T"),
+        ("fdml-node", "FDML", "3", "dobbs3.bat", b"1 4800 x 3 y /NONE\r\n",
+         "WILDCAT /B 4800 3 /T"),
+    ]
+]
+# FDML reads dobbs + node + .bat; FDSW keeps dobbs.bat with any node word.
+PROFILES.append(Case("fdsw-node", ["WC", "fdsw", "4", "3"],
+                     {DROP: b"1 1200 x 5 y z\r\n",
+                      "DOBBS3.BAT": b"1 4800 x 3 y z\r\n", "WC": None},
+                     line2=("WC/DOWC3.BAT", "WILDCAT /B 1200MNP 5 /T")))
+
+RATES = [
+    Case(f"mode{mode or '-empty'}-{rate.decode()}".replace("/", "_")
+         .replace("&", "amp"), ["WC", "fdnc", mode] if mode else
+         ["WC", "fdnc"], drop(b"1 " + rate + b" x 1\r\n"),
+         line2=("WC/DOWC.BAT", f"WILDCAT /B {want} 1 /T"))
+    for mode, rate, want in [
+        ("3", b"7200", "9600"), ("3", b"12000", "14400"),
+        ("3", b"16800", "19200"), ("3", b"19200", "19200"),
+        ("3", b"21600", "38400"), ("3", b"28800", "38400"),
+        ("3", b"38400", "38400"), ("3", b"2400", "2400"),
+        ("3", b"07200", "07200"), ("3", b"2.88E4", "38400"),
+        ("3", b"&H4B01", "38400"), ("3", b"1E4932", "38400"),
+        ("3", b"19200.5", "38400"), ("3", b"-28800", "-28800"),
+        ("4", b"7200", "7200"), ("4", b"28800", "28800"),
+        ("03", b"28800", "28800"), ("", b"16800", "16800"),
+    ]
+]
+
+NO_MAILER = "No valid mailer specified"
+
+
+def redirect_empty(r):
+    return f"standard output {r.stdout!r}" if r.stdout else None
+
+
+CONSOLE = [
+    Case("no-mailer", ["WC", "bogus", "3"], screen=[NO_MAILER], status=1,
+         cursor=(2, 1), check=no_files),
+    Case("empty-tail", [], screen=[NO_MAILER], status=1, cursor=(2, 1)),
+    Case("tab-after-id", ["WC", "FDSW\t", "3"], screen=[NO_MAILER], status=1),
+    # Redirection does not capture the console.
+    Case("redirected", ["WC", "xx"], redirect="OUT.TXT", screen=[NO_MAILER],
+         status=1, check=redirect_empty),
+    # On the last row the line end scrolls the screen.
+    Case("bottom-row", ["WC", "xx"],
+         dict(drop(EXAMPLE_LINE), **{"FILL.TXT": b"".join(
+             b"fill %d\r\n" % i for i in range(1, 31))}),
+         before=["type FILL.TXT"], posix=False, status=1, cursor=(25, 1),
+         screen=[f"fill {i}" for i in range(8, 31)] + [NO_MAILER]),
+    # A text that does not fit the rest of the row starts on the next one.
+    Case("column-60", ["WC", "xx"],
+         dict(drop(EXAMPLE_LINE), **{"FILL.TXT": b"x" * 59}),
+         before=["type FILL.TXT"], posix=False, status=1, cursor=(3, 1),
+         screen=["x" * 59, NO_MAILER]),
+    # Mode 7: the monochrome screen at B000h.
+    Case("mode-7", ["WC", "xx"], before=["echo marker"], machine="hercules",
+         posix=False, status=1, cursor=(3, 1),
+         screen=["marker", NO_MAILER]),
+]
+
+
+def stop(error):
+    return rf"Error {error} at pgm-ctr: \d+"
+
+
+def cursor_after_message(r):
+    if not r.screen or r.cursor != (2, len(r.screen[-1]) + 1):
+        return f"cursor {r.cursor} not right after the message"
+    return None
+
+
+STOPS = [
+    Case(name, words, files, status=error, screen=stop(error),
+         check=check or cursor_after_message)
+    for name, words, files, error, check in [
+        ("no-drop-file", ["WC", "fdsw", "3"], {"WC": None}, 53, None),
+        ("empty-drop-file", ["WC", "fdsw", "3"], drop(b""), 62, None),
+        ("drop-file-eof-first", ["WC", "im", "3"], drop(b"\x1a1 2 3\r\n"),
+         62, None),
+        ("missing-folder", ["NOPE", "fdsw", "3"], drop(EXAMPLE_LINE), 76,
+         None),
+        ("wildcard-folder", ["W?", "fdsw", "3"], drop(EXAMPLE_LINE), 64,
+         None),
+        ("line-too-long", ["WC", "fdsw", "3"],
+         drop(b"1 " + b"9" * 32760 + b" x\r\n"), 15, None),
+        ("unsafe-rate", ["WC", "fdsw", "4"], drop(b"1 96|00 x 2 y /ARQ\r\n"),
+         5, no_files),
+        ("unsafe-fourth", ["WC", "fdsw", "4"],
+         drop(b"1 9600 x 2>NUL y /ARQ\r\n"), 5, no_files),
+        ("printer", ["LPT1:", "fdsw", "3"], drop(EXAMPLE_LINE), 244, None),
+        ("serial", ["COM1:", "fdsw", "3"], drop(EXAMPLE_LINE), 244, None),
+        ("keyboard", ["KYBD:", "fdsw", "3"], drop(EXAMPLE_LINE), 54, None),
+    ]
+]
+
+
+def cons_lines(r):
+    lines = r.stdout.split(b"\r\n")
+    if len(lines) != 7 or lines[1] != b"WILDCAT /B 19200MNP 2 /T":
+        return f"standard output {r.stdout!r}"
+    return None
+
+
+def scrn_rows(long_word):
+    line = f"WILDCAT /B 19200MNP {long_word} /T"
+    rows = [line[i:i + 80] for i in range(0, len(line), 80)]
+    return ["@ECHO OFF"] + rows + [
+        "REM  " + "=" * 37, "REM   This file was created by TALMO v1.1",
+        None, "REM  " + "=" * 37]
+
+
+def scrn_check(long_word):
+    def check(r):
+        want = scrn_rows(long_word)
+        got = r.screen
+        if len(got) != len(want) or any(
+                w is not None and g != w for g, w in zip(got, want)):
+            return f"screen {got}, wanted {want}"
+        return None
+    return check
+
+
+DEVICES = [
+    Case("null", ["NULL:", "fdsw", "3", "2"], check=no_files),
+    Case("null-case", ["null:\\x", "fdsw", "3", "2"], check=no_files),
+    Case("scrn", ["SCRN:", "fdsw", "3", "2"], screen=None,
+         check=scrn_check("2")),
+    Case("scrn-wrap", ["SCRN:", "fdsw", "3"],
+         drop(b"1 16800 x " + b"N" * 100 + b" y /ARQ\r\n"), screen=None,
+         check=scrn_check("N" * 100)),
+    Case("cons", ["CONS:", "fdsw", "3", "2"], redirect="OUT.TXT",
+         check=cons_lines),
+]
+DRIVES = [
+    Case("drive-root", ["C:\\WC", "fdsw", "3", "2"], posix=False,
+         line2=("WC/DOWC2.BAT", "WILDCAT /B 19200MNP 2 /T")),
+    Case("drive-relative", ["C:WC", "fdsw", "3"], posix=False,
+         line2=("WC/DOWC.BAT", "WILDCAT /B 19200MNP 2 /T")),
+    Case("drive-lower-case", ["c:\\wc", "FDSW", "3", "7"], posix=False,
+         line2=("WC/DOWC7.BAT", "WILDCAT /B 19200MNP 2 /T")),
+    # DOS reports a drive that does not exist as a path not found; the
+    # POSIX build gives 68 for any drive letter.
+    Case("drive-missing", ["Q:\\WC", "fdsw", "3"], posix=False,
+         status=76, screen=stop(76)),
+]
+
+
+def launch_check(r):
+    if r.files.get("WCTAIL.TXT") != b" /B 19200MNP 2 /T\r\n":
+        return f"WILDCAT started with {r.files.get('WCTAIL.TXT')!r}"
+    if "BACK.TXT" in r.files:
+        return "the launch batch returned to its caller"
+    return None
+
+
+LAUNCH = [
+    # The written batch, run by DOS: WILDCAT starts once with exactly the
+    # intended tail; nothing after it shows or runs.
+    Case("run-launch-batch", ["C:\\WC", "fdsw", "3", "2"], posix=False,
+         after=["C:\\WC\\DOWC2.BAT", "echo back > C:\\BACK.TXT"],
+         status=None, cursor=(1, 1), check=launch_check),
+]
+
+
+def differential(name, words, files):
+    return Case(name, words, files, status=None, screen=None)
+
+
+DIFFERENTIAL = [differential(n, w, f) for n, w, f in [
+    ("cr-only", ["WC", "fdsw", "3", "1"], drop(b"1 28800 x 1 y /ARQ\rnext")),
+    ("lf-only", ["WC", "fdsw", "3"], drop(b"1 2400 x 1 y /NONE\nz 1\n")),
+    ("no-line-end", ["WC", "fdnc", "3"], drop(b"1 12000 x 4 /X")),
+    ("eof-mid-line", ["WC", "fdnc", "3"], drop(b"1 12000 x 4\x1a /X\r\n")),
+    ("empty-first-line", ["WC", "fdsw", "3"], drop(b"\r\n1 9600 x 1 y z")),
+    ("crlf-on-boundary", ["WC", "fdnc", "3"],
+     drop(b"1 7200 x " + b"4" * 117 + b" A\r\nB C D E F\r\n")),
+    ("long-line", ["WC", "im", "3", "9"],
+     drop(b"1 14400 x 9 /None " + b"w" * 290 + b"\r\n")),
+    ("spaces-and-tabs", ["WC", "FDSW", "3"],
+     drop(b"   1   16800  x\t 2   y   /ARQ   \r\n")),
+    ("code-page-bytes", ["WC", "fdsw", "4"],
+     drop(b"1 9600 x \x84\x81\x94 y /ARQ\r\n")),
+    ("replaces-old-batch", ["WC", "fdsw", "3"],
+     {DROP: EXAMPLE_LINE, "WC/dowc.bat": b"old " * 100}),
+    ("sub-folder", ["WC\\IN", "fdml", "3", "12"],
+     {"DOBBS12.BAT": b"1 21600 x 12 y /ARQ\r\n", "WC/IN": None}),
+    ("fdml-no-node", ["WC", "fdml", "3"], drop(b"1 16800 x 1 y /NONE\r\n")),
+    ("more-words", ["WC", "FDNC", "3", "2", "more", "words"],
+     drop(b"1 12000 x 2 /ARQ z\r\n")),
+    ("rate-missing", ["WC", "fdsw", "3"], drop(b"1\r\n")),
+]]
+
+GROUPS = {
+    "example": EXAMPLE, "profiles": PROFILES, "rates": RATES,
+    "console": CONSOLE, "stops": STOPS, "devices": DEVICES,
+    "drives": DRIVES, "launch": LAUNCH, "differential": DIFFERENTIAL,
+}
+
+
+def run_case(case, args, tools):
+    folder = os.path.join(args.work, case.name)
+    dos = run_dos(case, os.path.join(folder, "dos"), tools)
+    errors = check_dos(case, dos)
+    if case.posix:
+        posix = run_posix(case, os.path.join(folder, "posix"), args.talmo)
+        errors += compare(dos, posix)
+    return case, errors
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--group", required=True, choices=sorted(GROUPS))
+    ap.add_argument("--talmo-com", required=True)
+    ap.add_argument("--scrdump", required=True)
+    ap.add_argument("--wildcat", required=True)
+    ap.add_argument("--talmo", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--jobs", type=int,
+                    default=int(os.environ.get("TALMO_DOS_JOBS", "2")))
+    args = ap.parse_args()
+    if not shutil.which("dosbox"):
+        print("dosbox is not installed: skipped")
+        return 77
+    args.work = os.path.join(os.path.abspath(args.work), args.group)
+    args.talmo = os.path.abspath(args.talmo)
+    tools = {"TALMO.COM": args.talmo_com, "SCRDUMP.COM": args.scrdump,
+             "WILDCAT.COM": args.wildcat}
+    failed = 0
+    cases = GROUPS[args.group]
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for case, errors in pool.map(lambda c: run_case(c, args, tools),
+                                     cases):
+            print(f"{'FAIL' if errors else 'ok  '} {case.name}")
+            for e in errors:
+                print(f"     {e}")
+            failed += bool(errors)
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
