@@ -1,8 +1,9 @@
 /* com.ld - lays out a DOS .COM image: one 64 KiB segment, code from 100h
    (after the program segment prefix), then data, then .bss, the text
-   space and the stack at the top. The link fails when it cannot fit. */
+   space and the stack at the top. The link fails when it cannot fit. The
+   link gives an ELF file; objcopy -O binary takes the image out of it. */
 
-OUTPUT_FORMAT(binary)
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
