@@ -54,6 +54,43 @@ long long NowMs() {
   return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
+// Everything the run writes to its terminal, until it closes its side.
+// With interrupt, types the INTR key once, as soon as a BEL has come.
+std::string ReadTerminal(int master, long long deadline, bool interrupt) {
+  std::string text;
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    int left = static_cast<int>(deadline - NowMs());
+    if (left <= 0) return text;
+    int ready = poll(&p, 1, left);
+    if (ready <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return text;  // EIO: the run has closed the terminal
+    text.append(buf, static_cast<size_t>(n));
+    if (interrupt && text.find('\a') != std::string::npos) {
+      struct termios now;
+      cc_t intr = tcgetattr(master, &now) == 0 ? now.c_cc[VINTR] : 0x03;
+      if (write(master, &intr, 1) == 1) interrupt = false;
+    }
+  }
+}
+
+// The run's exit status, or -1 when it did not exit; a run still going at
+// the deadline is killed.
+int Reap(pid_t pid, long long deadline) {
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if (NowMs() >= deadline) kill(pid, SIGKILL);
+    usleep(1000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 Sandbox::Sandbox() {
@@ -131,11 +168,19 @@ Outcome Sandbox::Run(const std::vector<std::string>& words,
   struct termios terminal = PlainTerminal();
   struct winsize size = {25, 80, 0, 0};
 
+  std::string err_path = root_ + "/stderr";
+  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (err < 0) throw std::runtime_error("cannot create " + err_path);
+
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, &terminal, &size);
-  if (pid < 0) throw std::runtime_error("forkpty");
+  pid_t pid = options.no_terminal ? fork()
+                                  : forkpty(&master, nullptr, &terminal, &size);
+  if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     if (chdir(dir_.c_str()) != 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    if (options.no_terminal && (setsid() < 0 || dup2(err, STDERR_FILENO) < 0)) {
+      _exit(126);
+    }
     if (options.file_size_limit >= 0) {
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
@@ -145,38 +190,17 @@ Outcome Sandbox::Run(const std::vector<std::string>& words,
     _exit(127);
   }
   close(out);
+  close(err);
 
   Outcome outcome;
-  bool interrupted = false;
   long long deadline = NowMs() + kRunSeconds * 1000LL;
-  for (;;) {
-    struct pollfd p = {master, POLLIN, 0};
-    int left = static_cast<int>(deadline - NowMs());
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    int ready = poll(&p, 1, left);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // EIO: the run has closed its side of the terminal
-    outcome.terminal.append(buf, static_cast<size_t>(n));
-    if (options.interrupt_at_beep && !interrupted &&
-        outcome.terminal.find('\a') != std::string::npos) {
-      struct termios now;
-      cc_t intr = tcgetattr(master, &now) == 0 ? now.c_cc[VINTR] : 0x03;
-      if (write(master, &intr, 1) == 1) interrupted = true;
-    }
+  if (master >= 0) {
+    outcome.terminal = ReadTerminal(master, deadline, options.interrupt_at_beep);
+    close(master);
   }
-  close(master);
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
+  outcome.status = Reap(pid, deadline);
   outcome.out = Slurp(out_path);
+  outcome.err = Slurp(err_path);
   return outcome;
 }
 

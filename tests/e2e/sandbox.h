@@ -15,15 +15,17 @@ struct Outcome {
   int status = -1;       // exit status; -1 when the run did not exit
   std::string terminal;  // every byte the run wrote to its terminal
   std::string out;       // every byte it wrote to standard output
+  std::string err;       // and to standard error (only without a terminal)
 };
 
 struct RunOptions {
   long file_size_limit = -1;       // RLIMIT_FSIZE in bytes; -1 for none
   bool interrupt_at_beep = false;  // type the INTR key once the BEL arrives
+  bool no_terminal = false;        // run in a session with no terminal
 };
 
 // A temporary folder, removed with everything in it when the sandbox goes.
-// Runs start in it; "dir" names the sandbox's own path in command words.
+// Runs start in it; standard output and error go to files beside it.
 class Sandbox {
  public:
   Sandbox();
@@ -45,7 +47,8 @@ class Sandbox {
   // symbolic link as "-> target"); to show that a run changed nothing.
   std::map<std::string, std::string> Snapshot() const;
 
-  // Runs talmo with these command words on an 80 x 25 pseudo-terminal.
+  // Runs talmo with these command words on an 80 x 25 pseudo-terminal, or
+  // with no terminal at all.
   Outcome Run(const std::vector<std::string>& words,
               const RunOptions& options = {}) const;
 

@@ -85,6 +85,16 @@ TEST(Stops, ADriveLetterNamesNoDriveHere) {
   EXPECT_EQ(box.Snapshot(), before);
 }
 
+TEST(Stops, WithNoTerminalTheMessageGoesToStandardError) {
+  Sandbox box;
+  RunOptions options;
+  options.no_terminal = true;
+  Outcome run = box.Run({box.dir(), "FDSW"}, options);
+  EXPECT_EQ(run.status, 53);
+  EXPECT_EQ(run.err, StopText(53, 210));
+  EXPECT_EQ(run.out, "");
+}
+
 // Each of these beeps for about 0.44 s, so there are only a few.
 TEST(UnknownMailer, BeepsAndSaysSoWithStatusOne) {
   for (const Words& tail : {Words{}, Words{"FDSW\t", "3"}, Words{"FDSWX"}}) {
