@@ -22,7 +22,8 @@ import sys
 
 # Tools and bookkeeping files in a case folder; everything else that a run
 # leaves behind and that the case did not bring is its output.
-DOS_OWN = {"TALMO.COM", "SCRDUMP.COM", "WILDCAT.COM", "RUN.BAT", "ST.BAT",
+DOS_OWN = {"TALMO.COM", "SCRDUMP.COM", "WILDCAT.COM", "RTTEST.COM",
+           "RUN.BAT", "ST.BAT",
            "STATUS.TXT", "SCREEN.TXT", "CASE.CONF"}
 
 DROP = "DOBBS.BAT"
@@ -39,6 +40,7 @@ class Case:
     posix_words  the words for the POSIX run (None: the same words);
                  posix=False for a case that only DOS can run
     before/after batch lines around the TALMO command (DOS only)
+    command      a DOS command line run in place of TALMO
     redirect     a file for TALMO's standard output (DOS and POSIX)
     machine      DOSBox's machine type (hercules gives the mode-7 screen)
     status       the exit status wanted
@@ -50,7 +52,7 @@ class Case:
     """
 
     def __init__(self, name, words, files=None, *, posix_words=None,
-                 posix=True, before=(), after=(), redirect=None,
+                 posix=True, before=(), after=(), command=None, redirect=None,
                  machine=None, status=0, line2=None, screen=(),
                  cursor=None, check=None):
         self.name = name
@@ -61,6 +63,7 @@ class Case:
         self.posix = posix
         self.before = list(before)
         self.after = list(after)
+        self.command = command
         self.redirect = redirect
         self.machine = machine
         self.status = status
@@ -121,7 +124,7 @@ def run_dos(case, folder, tools):
         shutil.copy(path, os.path.join(folder, name))
     with open(os.path.join(folder, "ST.BAT"), "wb") as f:
         f.write(status_batch())
-    command = "TALMO " + " ".join(case.words)
+    command = case.command or "TALMO " + " ".join(case.words)
     if case.redirect:
         command += " > " + case.redirect
     lines = ["@echo off", "cls"] + case.before + [command]
@@ -475,10 +478,45 @@ DIFFERENTIAL = [differential(n, w, f) for n, w, f in [
     ("rate-missing", ["WC", "fdsw", "3"], drop(b"1\r\n")),
 ]]
 
+M64 = (1 << 64) - 1
+DIVISIONS = [
+    (0x123456789abcdef0, 0x10), (M64, 3), (M64, 0xffffffff), (1, M64),
+    (1 << 63, (1 << 63) - 1), (100, 7), (-100 & M64, 7), (100, -7 & M64),
+    (-100 & M64, -7 & M64), (0xfedcba9876543210, 0x123456789), (5, 5),
+    (0, 9), (0xffffffff00000000, 0x100000000), (10 ** 18 + 9, 10 ** 9 + 7),
+]
+
+
+def signed(v):
+    return v - (1 << 64) if v >> 63 else v
+
+
+def divisions_check(r):
+    want = []
+    for a, b in DIVISIONS:
+        sa, sb = signed(a), signed(b)
+        q = abs(sa) // abs(sb) * (-1 if (sa < 0) != (sb < 0) else 1)
+        want.append(" ".join(f"{v & M64:016x}" for v in
+                             (a // b, a % b, q, sa - sb * q)) + " ")
+    got = r.files.get("RTOUT.TXT", b"").decode().split("\r\n")
+    if got != want + ["UD"]:
+        return f"runtime results {got}, wanted {want + ['UD']}"
+    return None
+
+
+RUNTIME = [
+    # The runtime's 64-bit division and memory moves, which g++ calls on
+    # its own: the core does not use all of them yet.
+    Case("division-and-moves", [], {"RTIN.TXT": "".join(
+        f"{a:016x} {b:016x}\n" for a, b in DIVISIONS).encode()},
+         command="RTTEST", posix=False, status=0, check=divisions_check),
+]
+
 GROUPS = {
     "example": EXAMPLE, "profiles": PROFILES, "rates": RATES,
     "console": CONSOLE, "stops": STOPS, "devices": DEVICES,
     "drives": DRIVES, "launch": LAUNCH, "differential": DIFFERENTIAL,
+    "runtime": RUNTIME,
 }
 
 
@@ -498,6 +536,7 @@ def main():
     ap.add_argument("--talmo-com", required=True)
     ap.add_argument("--scrdump", required=True)
     ap.add_argument("--wildcat", required=True)
+    ap.add_argument("--rttest", required=True)
     ap.add_argument("--talmo", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--jobs", type=int,
@@ -509,7 +548,7 @@ def main():
     args.work = os.path.join(os.path.abspath(args.work), args.group)
     args.talmo = os.path.abspath(args.talmo)
     tools = {"TALMO.COM": args.talmo_com, "SCRDUMP.COM": args.scrdump,
-             "WILDCAT.COM": args.wildcat}
+             "WILDCAT.COM": args.wildcat, "RTTEST.COM": args.rttest}
     failed = 0
     cases = GROUPS[args.group]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
