@@ -165,12 +165,11 @@ Outcome Sandbox::Run(const std::vector<std::string>& words,
   std::string out_path = root_ + "/stdout";
   int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) throw std::runtime_error("cannot create " + out_path);
-  struct termios terminal = PlainTerminal();
-  struct winsize size = {25, 80, 0, 0};
-
   std::string err_path = root_ + "/stderr";
   int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (err < 0) throw std::runtime_error("cannot create " + err_path);
+  struct termios terminal = PlainTerminal();
+  struct winsize size = {25, 80, 0, 0};
 
   int master = -1;
   pid_t pid = options.no_terminal ? fork()
