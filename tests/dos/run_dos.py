@@ -433,20 +433,25 @@ DRIVES = [
 ]
 
 
-def launch_check(r):
-    if r.files.get("WCTAIL.TXT") != b" /B 19200MNP 2 /T\r\n":
-        return f"WILDCAT started with {r.files.get('WCTAIL.TXT')!r}"
-    if "BACK.TXT" in r.files:
-        return "the launch batch returned to its caller"
-    return None
+def launch_check(called):
+    def check(r):
+        if r.files.get("WCTAIL.TXT") != b" /B 19200MNP 2 /T\r\n":
+            return f"WILDCAT started with {r.files.get('WCTAIL.TXT')!r}"
+        if ("BACK.TXT" in r.files) != called:
+            return "the caller went on" if not called else \
+                "the caller did not go on"
+        return None
+    return check
 
 
 LAUNCH = [
     # The written batch, run by DOS: WILDCAT starts once with exactly the
-    # intended tail; nothing after it shows or runs.
-    Case("run-launch-batch", ["C:\\WC", "fdsw", "3", "2"], posix=False,
-         after=["C:\\WC\\DOWC2.BAT", "echo back > C:\\BACK.TXT"],
-         status=None, cursor=(1, 1), check=launch_check),
+    # intended tail; the banner after it shows nothing and runs nothing.
+    # Chained to, it ends the caller's batch; called, it returns to it.
+    Case(f"{how}-launch-batch", ["C:\\WC", "fdsw", "3", "2"], posix=False,
+         after=[prefix + "C:\\WC\\DOWC2.BAT", "echo back > C:\\BACK.TXT"],
+         status=None, cursor=(1, 1), check=launch_check(how == "call"))
+    for how, prefix in [("chain", ""), ("call", "call ")]
 ]
 
 
