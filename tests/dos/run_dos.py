@@ -23,6 +23,7 @@ import sys
 # Tools and bookkeeping files in a case folder; everything else that a run
 # leaves behind and that the case did not bring is its output.
 DOS_OWN = {"TALMO.COM", "SCRDUMP.COM", "WILDCAT.COM", "RTTEST.COM",
+           "FAULT.COM",
            "RUN.BAT", "ST.BAT",
            "STATUS.TXT", "SCREEN.TXT", "CASE.CONF"}
 
@@ -483,6 +484,28 @@ DIFFERENTIAL = [differential(n, w, f) for n, w, f in [
     ("rate-missing", ["WC", "fdsw", "3"], drop(b"1\r\n")),
 ]]
 
+def empty_batch(r):
+    if r.files.get("WC/DOWC.BAT") != b"":
+        return f"launch batch {r.files.get('WC/DOWC.BAT')!r}, wanted empty"
+    return None
+
+
+# A disk failure (int 24h) on one file call, made by FAULT.COM: the run
+# stops at once with the number of that failure, and nothing prompts.
+HARDWARE = [
+    Case(name, ["WC", "fdsw", "3"], before=["FAULT " + fault], posix=False,
+         status=error, screen=stop(error), check=check)
+    for name, fault, error, check in [
+        ("not-ready-at-open", "2 3D 0", 71, None),
+        ("write-protected-at-create", "0 3C 0", 70, None),
+        ("sharing-code-is-internal", "13 3D 0", 51, None),
+        # DOS going on as if the failure had been ignored: still a failure.
+        ("not-ready-though-done", "2 3D 0 ok", 71, None),
+        # On the second line's text: the launch batch is left empty.
+        ("write-fault-in-line-2", "10 40 3", 72, empty_batch),
+    ]
+]
+
 M64 = (1 << 64) - 1
 DIVISIONS = [
     (0x123456789abcdef0, 0x10), (M64, 3), (M64, 0xffffffff), (1, M64),
@@ -521,7 +544,7 @@ GROUPS = {
     "example": EXAMPLE, "profiles": PROFILES, "rates": RATES,
     "console": CONSOLE, "stops": STOPS, "devices": DEVICES,
     "drives": DRIVES, "launch": LAUNCH, "differential": DIFFERENTIAL,
-    "runtime": RUNTIME,
+    "runtime": RUNTIME, "hardware": HARDWARE,
 }
 
 
@@ -542,6 +565,7 @@ def main():
     ap.add_argument("--scrdump", required=True)
     ap.add_argument("--wildcat", required=True)
     ap.add_argument("--rttest", required=True)
+    ap.add_argument("--fault", required=True)
     ap.add_argument("--talmo", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--jobs", type=int,
@@ -553,7 +577,8 @@ def main():
     args.work = os.path.join(os.path.abspath(args.work), args.group)
     args.talmo = os.path.abspath(args.talmo)
     tools = {"TALMO.COM": args.talmo_com, "SCRDUMP.COM": args.scrdump,
-             "WILDCAT.COM": args.wildcat, "RTTEST.COM": args.rttest}
+             "WILDCAT.COM": args.wildcat, "RTTEST.COM": args.rttest,
+             "FAULT.COM": args.fault}
     failed = 0
     cases = GROUPS[args.group]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:

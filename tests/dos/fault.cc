@@ -1,0 +1,93 @@
+// fault.cc - FAULT.COM, a test tool: stays resident and makes one later DOS
+// file call meet a hardware failure, as a failing drive would. DOSBox never
+// raises one itself.
+//   FAULT code function skip [ok]
+// code: the failure code handed to int 24h (0-15); function: the int 21h
+// service in hex (3D open, 3C create, 40 write, ...); skip: how many calls
+// of that service go through first. The failing call then raises int 24h
+// and fails with carry set, or with "ok" goes on as if the failure had been
+// ignored. Every later call goes through.
+
+asm(R"(
+        .code16
+        .pushsection .text.fault, "ax", @progbits
+fault_int21:
+        cmpb    %cs:fault_function, %ah
+        jne     1f
+        cmpw    $0, %cs:fault_skip
+        je      2f
+        decw    %cs:fault_skip
+1:      ljmpw   *%cs:fault_old21
+2:      decw    %cs:fault_skip          # 0 -> FFFFh: no further fault
+        pushw   %ax
+        pushw   %di
+        movw    %cs:fault_code, %di
+        movw    $0x3802, %ax            # fail, retry, ignore allowed; C:
+        int     $0x24
+        popw    %di
+        popw    %ax
+        cmpb    $0, %cs:fault_ok
+        jne     1b
+        movw    $0x53, %ax              # failed through int 24h
+        pushw   %bp
+        movw    %sp, %bp
+        orw     $1, 6(%bp)              # carry in the flags iret restores
+        popw    %bp
+        iretw
+        .globl  fault_int21, fault_old21, fault_function, fault_skip
+        .globl  fault_code, fault_ok
+        .balign 2
+fault_old21:    .word 0, 0
+fault_skip:     .word 0
+fault_code:     .word 0
+fault_function: .byte 0
+fault_ok:       .byte 0
+        .popsection
+        .code16gcc
+)");
+
+#include "platform/dos/dos.h"
+
+extern "C" {
+void fault_int21();
+extern unsigned short fault_old21[2], fault_skip, fault_code;
+extern unsigned char fault_function, fault_ok;
+extern unsigned char com_bss_end[];
+}
+
+namespace {
+
+// The next word of the tail from *i on, read as a number in this base.
+unsigned Number(unsigned* i, unsigned base) {
+  const unsigned char* tail = com_psp + 0x81;
+  while (tail[*i] == ' ') ++*i;
+  unsigned v = 0;
+  for (; tail[*i] != ' ' && tail[*i] != '\r'; ++*i) {
+    unsigned c = tail[*i] | 0x20u;
+    v = v * base + (c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  return v;
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void ComMain() {
+  unsigned i = 0;
+  fault_code = static_cast<unsigned short>(Number(&i, 10));
+  fault_function = static_cast<unsigned char>(Number(&i, 16));
+  fault_skip = static_cast<unsigned short>(Number(&i, 10));
+  fault_ok = Number(&i, 36) != 0;
+  unsigned offset, segment;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
+               : "=b"(offset), "=r"(segment)
+               : "a"(0x3521));
+  fault_old21[0] = static_cast<unsigned short>(offset);
+  fault_old21[1] = static_cast<unsigned short>(segment);
+  asm volatile("int $0x21"
+               :
+               : "a"(0x2521), "d"(reinterpret_cast<unsigned>(fault_int21)));
+  // Keep the image up to its .bss; the handler needs no stack of its own.
+  unsigned paragraphs = (reinterpret_cast<unsigned>(com_bss_end) + 15) / 16;
+  asm volatile("int $0x21" : : "a"(0x3100), "d"(paragraphs));
+  __builtin_unreachable();
+}
