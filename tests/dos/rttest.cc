@@ -2,7 +2,8 @@
 // division and memory moves on the values of C:\RTIN.TXT and writes the
 // results to C:\RTOUT.TXT, for the test to compare with its own.
 // Input: pairs of 64-bit numbers (16 hex digits each, two a line).
-// Output per pair, in hex: a/b and a%b unsigned, then signed.
+// Output per pair, in hex: a/b and a%b unsigned, then signed; then "U" and
+// "D" for the overlapping moves and "C" when global constructors ran.
 #include "platform/dos/dos.h"
 
 extern "C" void* memmove(void* dest, const void* src, __SIZE_TYPE__ n);
@@ -13,6 +14,13 @@ namespace {
 char in[4096];
 char out[8192];
 unsigned out_len;
+
+// Start-up runs the constructors of global objects before ComMain.
+struct Constructed {
+  Constructed() : ran(true) {}
+  bool ran;
+};
+Constructed constructed;
 
 unsigned long long Hex(const char* p) {
   unsigned long long v = 0;
@@ -62,6 +70,7 @@ extern "C" [[noreturn]] void ComMain() {
   bool down = memcmp(buf, "0123454589", 10) == 0;
   out[out_len++] = up ? 'U' : 'u';
   out[out_len++] = down ? 'D' : 'd';
+  out[out_len++] = constructed.ran ? 'C' : 'c';
   h = Call(0x3c00, 0, 0, "C:\\RTOUT.TXT");
   Call(0x4000, h, out_len, out);
   Call(0x3e00, h, 0, nullptr);

@@ -527,14 +527,15 @@ def divisions_check(r):
         want.append(" ".join(f"{v & M64:016x}" for v in
                              (a // b, a % b, q, sa - sb * q)) + " ")
     got = r.files.get("RTOUT.TXT", b"").decode().split("\r\n")
-    if got != want + ["UD"]:
-        return f"runtime results {got}, wanted {want + ['UD']}"
+    if got != want + ["UDC"]:
+        return f"runtime results {got}, wanted {want + ['UDC']}"
     return None
 
 
 RUNTIME = [
     # The runtime's 64-bit division and memory moves, which g++ calls on
-    # its own: the core does not use all of them yet.
+    # its own (the core does not use all of them yet), and the start-up's
+    # global constructors.
     Case("division-and-moves", [], {"RTIN.TXT": "".join(
         f"{a:016x} {b:016x}\n" for a, b in DIVISIONS).encode()},
          command="RTTEST", posix=False, status=0, check=divisions_check),
