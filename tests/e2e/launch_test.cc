@@ -160,9 +160,9 @@ TEST(Names, AnExistingLaunchBatchIsReplacedUnderItsOwnName) {
 
 TEST(Names, ANewLaunchBatchIsCreatedUpperCase) {
   Sandbox box;
-  box.Put("dobbs7.bat", "1 9600 x 1 y /NONE\r\n");
-  ExpectQuietSuccess(box.Run({box.dir() + "\\", "FDML", "4", "7"}));
-  EXPECT_EQ(box.List(), (Words{"DOWC7.BAT", "dobbs7.bat"}));
+  box.Put("dobbsb.bat", "1 9600 x 1 y /NONE\r\n");
+  ExpectQuietSuccess(box.Run({box.dir() + "\\", "FDML", "4", "b"}));
+  EXPECT_EQ(box.List(), (Words{"DOWCB.BAT", "dobbsb.bat"}));
 }
 
 }  // namespace

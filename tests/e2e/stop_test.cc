@@ -76,13 +76,16 @@ TEST(Stops, LongestFirstLineIsRead) {
 }
 
 TEST(Stops, ADriveLetterNamesNoDriveHere) {
-  Sandbox box;
-  Drop(box);
-  auto before = box.Snapshot();
-  Outcome run = box.Run({"C:\\WC", "fdsw", "3", "2"});
-  EXPECT_EQ(run.status, 68);
-  EXPECT_EQ(run.terminal, StopText(68, 410));
-  EXPECT_EQ(box.Snapshot(), before);
+  for (const char* dir : {"C:\\WC", "c:wc"}) {
+    SCOPED_TRACE(dir);
+    Sandbox box;
+    Drop(box);
+    auto before = box.Snapshot();
+    Outcome run = box.Run({dir, "fdsw", "3", "2"});
+    EXPECT_EQ(run.status, 68);
+    EXPECT_EQ(run.terminal, StopText(68, 410));
+    EXPECT_EQ(box.Snapshot(), before);
+  }
 }
 
 TEST(Stops, WithNoTerminalTheMessageGoesToStandardError) {
