@@ -78,14 +78,10 @@ extern "C" [[noreturn]] void ComMain() {
   fault_skip = static_cast<unsigned short>(Number(&i, 10));
   fault_ok = Number(&i, 36) != 0;
   unsigned offset, segment;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
-               : "=b"(offset), "=r"(segment)
-               : "a"(0x3521));
+  dos::GetVector(0x21, &offset, &segment);
   fault_old21[0] = static_cast<unsigned short>(offset);
   fault_old21[1] = static_cast<unsigned short>(segment);
-  asm volatile("int $0x21"
-               :
-               : "a"(0x2521), "d"(reinterpret_cast<unsigned>(fault_int21)));
+  dos::SetVector(0x21, fault_int21);
   // Keep the image up to its .bss; the handler needs no stack of its own.
   unsigned paragraphs = (reinterpret_cast<unsigned>(com_bss_end) + 15) / 16;
   asm volatile("int $0x21" : : "a"(0x3100), "d"(paragraphs));

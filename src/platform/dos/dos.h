@@ -91,6 +91,25 @@ inline void BiosCursor(int* row, int* col) {
   *col = dx & 0xff;
 }
 
+// The interrupt vector n (int 21h, 35h), as offset and segment. DOS hands
+// the segment back in ES, which the compiled code takes to be ours.
+inline void GetVector(unsigned n, unsigned* offset, unsigned* segment) {
+  unsigned short seg;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
+               : "=b"(*offset), "=r"(seg)
+               : "a"(0x3500 | n)
+               : "memory");
+  *segment = seg;
+}
+
+// Points vector n at a handler in our segment (int 21h, 25h).
+inline void SetVector(unsigned n, void (*handler)()) {
+  asm volatile("int $0x21"
+               :
+               : "a"(0x2500 | n), "d"(reinterpret_cast<unsigned>(handler))
+               : "memory");
+}
+
 // Ends the process with this status through int 21h, 4Ch.
 [[noreturn]] inline void Terminate(int status) {
   asm volatile("int $0x21" : : "a"(0x4c00 | (status & 0xff)));

@@ -15,25 +15,6 @@ namespace {
 int major_version;
 unsigned saved_break_offset, saved_break_segment;
 
-// The interrupt vector n (int 21h, 35h), as offset and segment. DOS hands
-// the segment back in ES, which the compiled code takes to be ours.
-void GetVector(unsigned n, unsigned* offset, unsigned* segment) {
-  unsigned short seg;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
-               : "=b"(*offset), "=r"(seg)
-               : "a"(0x3500 | n)
-               : "memory");
-  *segment = seg;
-}
-
-// Points vector n at a handler in our segment (int 21h, 25h).
-void SetVector(unsigned n, void (*handler)()) {
-  asm volatile("int $0x21"
-               :
-               : "a"(0x2500 | n), "d"(reinterpret_cast<unsigned>(handler))
-               : "memory");
-}
-
 }  // namespace
 
 int Version() { return major_version; }

@@ -6,14 +6,19 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/entry.h"
 
+// Set by the interrupt handlers of start.cc. A hardware failure is
+// kHardwareFailure plus the low four bits of its code, 0 while none was met.
+extern "C" volatile unsigned char com_break_flag;
+extern "C" volatile unsigned short com_hard_failure;
+
+// Laid out by com.ld and start.cc: the text space lies between the end of
+// .bss and the stack below the top that DOS gave us.
+extern "C" unsigned char com_bss_end[], com_stack_size[];
+extern "C" unsigned short com_stack_top;
+
 namespace platform {
 
 namespace {
-
-// Set by the handlers in start.S. A hardware failure is kHardwareFailure
-// plus the low four bits of the failure code, 0 while none has been met.
-extern "C" volatile unsigned char com_break_flag;
-extern "C" volatile unsigned short com_hard_failure;
 
 // ---------------------------------------------------------------------------
 // Failures
@@ -60,14 +65,15 @@ constexpr unsigned kIsDevice = 0x80;   // device information: a device
 constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
 constexpr unsigned kRawMode = 0x20;    // for a device: no translation
 
-// Opens or creates through service ax with the name made a DOS string.
-Status OpenName(unsigned ax, unsigned cx, const unsigned char* name,
-                unsigned len, Handle* handle) {
+// Opens or creates (with no attribute) through service ax, the name made
+// a DOS string.
+Status OpenName(unsigned ax, const unsigned char* name, unsigned len,
+                Handle* handle) {
   char path[256];
   if (len > 255) len = 255;
   for (unsigned i = 0; i < len; ++i) path[i] = static_cast<char>(name[i]);
   path[len] = 0;
-  dos::Regs r{ax, 0, cx, reinterpret_cast<unsigned>(path)};
+  dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
   Status status = FileCall(&r);
   if (status == kDone) *handle = static_cast<Handle>(r.ax);
   return status;
@@ -160,10 +166,6 @@ unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
   }
   return len;
 }
-
-// The text space lies between .bss and the stack (see com.ld).
-extern "C" unsigned char com_bss_end[], com_stack_size[];
-extern "C" unsigned short com_stack_top;
 
 unsigned char* TextSpace(unsigned long* size) {
   unsigned long start = reinterpret_cast<unsigned long>(com_bss_end);
@@ -260,11 +262,11 @@ bool TakeBreak() {
 Status Open(const unsigned char* name, unsigned len, Access access,
             Handle* handle) {
   unsigned mode = access == Access::kRead ? 0x3d00 : 0x3d01;
-  return OpenName(mode, 0, name, len, handle);
+  return OpenName(mode, name, len, handle);
 }
 
 Status Create(const unsigned char* name, unsigned len, Handle* handle) {
-  return OpenName(0x3c00, 0, name, len, handle);
+  return OpenName(0x3c00, name, len, handle);
 }
 
 Status IsCharDevice(Handle handle, bool* is_device) {
@@ -293,6 +295,7 @@ Status Seek(Handle handle, unsigned long offset) {
   return FileCall(&r);
 }
 
+// A device tells the end of its input through its device information.
 Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
   *got = 0;
   unsigned info;
