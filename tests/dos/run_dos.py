@@ -20,12 +20,11 @@ import shutil
 import subprocess
 import sys
 
-# Tools and bookkeeping files in a case folder; everything else that a run
-# leaves behind and that the case did not bring is its output.
+# Tools and bookkeeping files in a case folder; every other file that a run
+# leaves behind new or changed is its output.
 DOS_OWN = {"TALMO.COM", "SCRDUMP.COM", "WILDCAT.COM", "RTTEST.COM",
-           "FAULT.COM",
-           "RUN.BAT", "ST.BAT",
-           "STATUS.TXT", "SCREEN.TXT", "CASE.CONF"}
+           "FAULT.COM", "RUN.BAT", "ST.BAT", "STATUS.TXT", "SCREEN.TXT",
+           "CASE.CONF"}
 
 DROP = "DOBBS.BAT"
 EXAMPLE_LINE = b"1 16800 x 2 y /ARQ\r\n"
@@ -99,11 +98,11 @@ def outputs(folder, brought, own=()):
     for top, _, names in os.walk(folder):
         for n in names:
             rel = os.path.relpath(os.path.join(top, n), folder)
-            key = rel.replace(os.sep, "/").upper()
-            if key in own or rel.replace(os.sep, "/") in brought:
-                continue
+            rel = rel.replace(os.sep, "/")
             with open(os.path.join(top, n), "rb") as f:
-                found[key] = f.read()
+                data = f.read()
+            if rel.upper() not in own and brought.get(rel) != data:
+                found[rel.upper()] = data
     return found
 
 
@@ -476,6 +475,8 @@ DIFFERENTIAL = [differential(n, w, f) for n, w, f in [
      drop(b"1 9600 x \x84\x81\x94 y /ARQ\r\n")),
     ("replaces-old-batch", ["WC", "fdsw", "3"],
      {DROP: EXAMPLE_LINE, "WC/dowc.bat": b"old " * 100}),
+    ("old-batch-kept-on-stop", ["WC", "fdsw", "3"],
+     {DROP: b"1 96>00 x 2 y z\r\n", "WC/DOWC.BAT": b"old\r\n"}),
     ("sub-folder", ["WC\\IN", "fdml", "3", "12"],
      {"DOBBS12.BAT": b"1 21600 x 12 y /ARQ\r\n", "WC/IN": None}),
     ("fdml-no-node", ["WC", "fdml", "3"], drop(b"1 16800 x 1 y /NONE\r\n")),
