@@ -1,6 +1,7 @@
 // The text-file channels over real files: line ends, the read-ahead
 // boundary, channel rules, names and the reserved devices.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +182,20 @@ TEST_F(TextFileTest, ReservedDevicesForWriting) {
   OpenTextFile(kAtNowhere, 1, Lit("NULL:\\DOWC.BAT"), Direction::kWrite);
   WriteLine(kAtNowhere, 1, Lit("discarded"));
   CloseTextFile(kAtNowhere, 1);
+
+  // "CONS:" is standard output: a pipe whose reader has gone is a device
+  // failure.
+  EXPECT_EXIT(
+      {
+        int ends[2];
+        if (pipe(ends) != 0) _exit(99);
+        close(ends[0]);
+        dup2(ends[1], STDOUT_FILENO);
+        signal(SIGPIPE, SIG_IGN);
+        OpenTextFile(kAtNowhere, 1, Lit("CONS:"), Direction::kWrite);
+        WriteLine(kAtNowhere, 1, Lit("x"));
+      },
+      ExitedWithCode(57), "");
 
   OpenTextFile(kAtNowhere, 1, Lit("lpt2:"), Direction::kWrite);
   EXPECT_EXIT(WriteLine(kAtNowhere, 1, kEmpty), ExitedWithCode(244), "");

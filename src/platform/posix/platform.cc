@@ -324,7 +324,7 @@ Status FromErrno(int error) {
     case ENOMEM: return kInsufficientMemory;
     case EROFS: return kWriteProtected;
     case ENXIO: case ENODEV: return kUnitNotRecognised;
-    case EIO: return kGeneralFailure;
+    case EIO: case EPIPE: return kGeneralFailure;
     case EBUSY: case ETXTBSY: case EWOULDBLOCK: return kSharingViolation;
     default: return kNoCode;
   }
