@@ -23,7 +23,7 @@ import sys
 # Tools and bookkeeping files in a case folder; every other file that a run
 # leaves behind new or changed is its output.
 DOS_OWN = {"TALMO.COM", "SCRDUMP.COM", "WILDCAT.COM", "RTTEST.COM",
-           "FAULT.COM", "RUN.BAT", "ST.BAT", "STATUS.TXT", "SCREEN.TXT",
+           "FAULT.COM", "BREAKER.COM", "BEFORE.TXT", "RUN.BAT", "ST.BAT", "STATUS.TXT", "SCREEN.TXT",
            "CASE.CONF"}
 
 DROP = "DOBBS.BAT"
@@ -74,7 +74,9 @@ class Case:
 
 
 class Result:
-    def __init__(self, status, files, screen, cursor=None, stdout=b""):
+    def __init__(self, status, files, screen, cursor=None, stdout=b"",
+                 folder=None):
+        self.folder = folder    # where the run took place
         self.status = status
         self.files = files      # {UPPER-CASE NAME: bytes}, "/" separated
         self.screen = screen    # non-blank lines, trailing blanks removed
@@ -166,7 +168,7 @@ exit
     try:
         with open(os.path.join(folder, "SCREEN.TXT"), "rb") as f:
             rows = f.read().decode("cp437").split("\r\n")
-        cursor = tuple(int(x) for x in rows[-2].split()[1:])
+        cursor = tuple(int(x) for x in rows[-2].split()[1:3])
         screen = [r.rstrip() for r in rows[:-2] if r.strip()]
     except (OSError, ValueError, IndexError):
         screen = ["(no screen dump)"]
@@ -176,7 +178,7 @@ exit
         with open(os.path.join(folder, case.redirect), "rb") as f:
             stdout = f.read()
     return Result(status, outputs(folder, case.files, own), screen, cursor,
-                  stdout)
+                  stdout, folder)
 
 
 def run_posix(case, folder, talmo):
@@ -491,6 +493,25 @@ def empty_batch(r):
     return None
 
 
+def vector_restored(r):
+    """The int 1Bh vector after the run is the one before it."""
+    def vector(name):
+        with open(os.path.join(r.folder, name), "rb") as f:
+            return f.read().split(b"\r\n")[-2].split()[3]
+    before, after = vector("BEFORE.TXT"), vector("SCREEN.TXT")
+    if before != after:
+        return f"int 1Bh {after!r} after the run, {before!r} before"
+    return None
+
+
+# Ctrl+Break during the beep, from BREAKER.COM four clock ticks after it
+# starts: the line is not written, the status is 130, and int 1Bh is back.
+BREAK = [
+    Case("break-in-beep", ["WC", "xx"], posix=False,
+         before=["BREAKER 4", "C:\\SCRDUMP.COM C:\\BEFORE.TXT"],
+         status=130, cursor=(1, 1), check=vector_restored),
+]
+
 # A disk failure (int 24h) on one file call, made by FAULT.COM: the run
 # stops at once with the number of that failure, and nothing prompts.
 HARDWARE = [
@@ -546,7 +567,7 @@ GROUPS = {
     "example": EXAMPLE, "profiles": PROFILES, "rates": RATES,
     "console": CONSOLE, "stops": STOPS, "devices": DEVICES,
     "drives": DRIVES, "launch": LAUNCH, "differential": DIFFERENTIAL,
-    "runtime": RUNTIME, "hardware": HARDWARE,
+    "runtime": RUNTIME, "hardware": HARDWARE, "break": BREAK,
 }
 
 
@@ -568,6 +589,7 @@ def main():
     ap.add_argument("--wildcat", required=True)
     ap.add_argument("--rttest", required=True)
     ap.add_argument("--fault", required=True)
+    ap.add_argument("--breaker", required=True)
     ap.add_argument("--talmo", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--jobs", type=int,
@@ -580,7 +602,7 @@ def main():
     args.talmo = os.path.abspath(args.talmo)
     tools = {"TALMO.COM": args.talmo_com, "SCRDUMP.COM": args.scrdump,
              "WILDCAT.COM": args.wildcat, "RTTEST.COM": args.rttest,
-             "FAULT.COM": args.fault}
+             "FAULT.COM": args.fault, "BREAKER.COM": args.breaker}
     failed = 0
     cases = GROUPS[args.group]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:

@@ -1,6 +1,7 @@
 // scrdump.cc - SCRDUMP.COM, a test tool: writes the text of every cell of
 // the active screen page to the file named on its command line, one CR LF
-// line per row, then a last line "@ row col" with the cursor (from 1).
+// line per row, then a last line "@ row col vector" with the cursor (from
+// 1) and the int 1Bh vector as segment:offset in hex.
 #include "platform/dos/dos.h"
 
 namespace {
@@ -11,6 +12,13 @@ unsigned Decimal(char* out, unsigned value) {
   unsigned n = value >= 10 ? Decimal(out, value / 10) : 0;
   out[n] = static_cast<char>('0' + value % 10);
   return n + 1;
+}
+
+unsigned Hex(char* out, unsigned value) {
+  for (int i = 0; i < 4; ++i) {
+    out[i] = "0123456789ABCDEF"[(value >> (12 - 4 * i)) & 15];
+  }
+  return 4;
 }
 
 void Put(unsigned handle, unsigned len) {
@@ -52,6 +60,12 @@ extern "C" [[noreturn]] void ComMain() {
   len = 2 + Decimal(line + 2, static_cast<unsigned>(row + 1));
   line[len++] = ' ';
   len += Decimal(line + len, static_cast<unsigned>(col + 1));
+  unsigned offset, segment;
+  dos::GetVector(0x1b, &offset, &segment);
+  line[len++] = ' ';
+  len += Hex(line + len, segment);
+  line[len++] = ':';
+  len += Hex(line + len, offset);
   line[len++] = '\r';
   line[len++] = '\n';
   Put(handle, len);

@@ -1,0 +1,47 @@
+// breaker.cc - BREAKER.COM, a test tool: stays resident and presses
+// Ctrl+Break once, as the keyboard would, a given number of clock ticks
+// later (int 1Bh from the user tick, int 1Ch). DOSBox cannot be sent keys
+// in a headless run.
+//   BREAKER ticks
+
+asm(R"(
+        .code16
+        .pushsection .text.breaker, "ax", @progbits
+breaker_tick:
+        cmpw    $0, %cs:breaker_ticks
+        je      1f
+        decw    %cs:breaker_ticks
+        jnz     1f
+        int     $0x1b
+1:      ljmpw   *%cs:breaker_old1c
+        .globl  breaker_tick, breaker_old1c, breaker_ticks
+        .balign 2
+breaker_old1c:  .word 0, 0
+breaker_ticks:  .word 0
+        .popsection
+        .code16gcc
+)");
+
+#include "platform/dos/dos.h"
+
+extern "C" {
+void breaker_tick();
+extern unsigned short breaker_old1c[2], breaker_ticks;
+extern unsigned char com_bss_end[];
+}
+
+extern "C" [[noreturn]] void ComMain() {
+  unsigned ticks = 0;
+  for (const unsigned char* p = com_psp + 0x81; *p != '\r'; ++p) {
+    if (*p >= '0' && *p <= '9') ticks = ticks * 10 + (*p - '0');
+  }
+  unsigned offset, segment;
+  dos::GetVector(0x1c, &offset, &segment);
+  breaker_old1c[0] = static_cast<unsigned short>(offset);
+  breaker_old1c[1] = static_cast<unsigned short>(segment);
+  breaker_ticks = static_cast<unsigned short>(ticks);
+  dos::SetVector(0x1c, breaker_tick);
+  unsigned paragraphs = (reinterpret_cast<unsigned>(com_bss_end) + 15) / 16;
+  asm volatile("int $0x21" : : "a"(0x3100), "d"(paragraphs));
+  __builtin_unreachable();
+}
