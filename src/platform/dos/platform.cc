@@ -66,12 +66,15 @@ constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
 constexpr unsigned kRawMode = 0x20;    // for a device: no translation
 
 // Opens or creates (with no attribute) through service ax, the name made
-// a DOS string.
+// a DOS string with a-z upper-cased, as DOS itself names files.
 Status OpenName(unsigned ax, const unsigned char* name, unsigned len,
                 Handle* handle) {
   char path[256];
   if (len > 255) len = 255;
-  for (unsigned i = 0; i < len; ++i) path[i] = static_cast<char>(name[i]);
+  for (unsigned i = 0; i < len; ++i) {
+    unsigned char c = name[i];
+    path[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
   path[len] = 0;
   dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
   Status status = FileCall(&r);
