@@ -199,7 +199,7 @@ def run_posix(case, folder, talmo):
 
 def check_dos(case, r):
     errors = []
-    if r.status is None and case.after == []:
+    if r.status is None and not case.after:  # only ST.BAT records one
         errors.append("no exit status recorded")
     elif case.status is not None and r.status != case.status:
         errors.append(f"status {r.status}, wanted {case.status}")
@@ -256,10 +256,6 @@ def drop(line, name=DROP):
 
 def no_files(r):
     return f"files written: {sorted(r.files)}" if r.files else None
-
-
-def batch_line(n, line):
-    return f"WILDCAT /B {line} {n} /T" if n else line
 
 
 EXAMPLE = [
