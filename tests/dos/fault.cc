@@ -1,8 +1,9 @@
 // fault.cc - FAULT.COM, a test tool: stays resident and makes one later DOS
-// file call meet a hardware failure, as a failing drive would. DOSBox never
-// raises one itself.
+// file call fail, as a failing drive would. DOSBox never raises a hardware
+// failure itself.
 //   FAULT code function skip [ok]
-// code: the failure code handed to int 24h (0-15); function: the int 21h
+// code: the failure code handed to int 24h (0-15), or Rn for a call that
+// fails with error n returned in AX and no int 24h; function: the int 21h
 // service in hex (3D open, 3C create, 40 write, ...); skip: how many calls
 // of that service go through first. The failing call then raises int 24h
 // and fails with carry set, or with "ok" goes on as if the failure had been
@@ -19,7 +20,11 @@ fault_int21:
         decw    %cs:fault_skip
 1:      ljmpw   *%cs:fault_old21
 2:      decw    %cs:fault_skip          # 0 -> FFFFh: no further fault
-        pushw   %ax
+        cmpb    $0, %cs:fault_returned
+        je      3f
+        movw    %cs:fault_code, %ax
+        jmp     4f
+3:      pushw   %ax
         pushw   %di
         movw    %cs:fault_code, %di
         movw    $0x3802, %ax            # fail, retry, ignore allowed; C:
@@ -29,19 +34,20 @@ fault_int21:
         cmpb    $0, %cs:fault_ok
         jne     1b
         movw    $0x53, %ax              # failed through int 24h
-        pushw   %bp
+4:      pushw   %bp
         movw    %sp, %bp
         orw     $1, 6(%bp)              # carry in the flags iret restores
         popw    %bp
         iretw
         .globl  fault_int21, fault_old21, fault_function, fault_skip
-        .globl  fault_code, fault_ok
+        .globl  fault_code, fault_ok, fault_returned
         .balign 2
 fault_old21:    .word 0, 0
 fault_skip:     .word 0
 fault_code:     .word 0
 fault_function: .byte 0
 fault_ok:       .byte 0
+fault_returned: .byte 0
         .popsection
         .code16gcc
 )");
@@ -51,7 +57,7 @@ fault_ok:       .byte 0
 extern "C" {
 void fault_int21();
 extern unsigned short fault_old21[2], fault_skip, fault_code;
-extern unsigned char fault_function, fault_ok;
+extern unsigned char fault_function, fault_ok, fault_returned;
 extern unsigned char com_bss_end[];
 }
 
@@ -73,6 +79,9 @@ unsigned Number(unsigned* i, unsigned base) {
 
 extern "C" [[noreturn]] void ComMain() {
   unsigned i = 0;
+  while (com_psp[0x81 + i] == ' ') ++i;
+  fault_returned = (com_psp[0x81 + i] | 0x20) == 'r';
+  i += fault_returned;
   fault_code = static_cast<unsigned short>(Number(&i, 10));
   fault_function = static_cast<unsigned char>(Number(&i, 16));
   fault_skip = static_cast<unsigned short>(Number(&i, 10));

@@ -523,6 +523,17 @@ HARDWARE = [
         ("write-fault-in-line-2", "10 40 3", 72, empty_batch),
     ]
 ]
+# DOS before 3 has no extended error: the code comes back from the call,
+# and one it cannot report (19 or more) reads as a sharing failure.
+HARDWARE += [
+    Case(name, ["WC", "fdsw", "3"], before=["ver set 2 11", "FAULT " + fault],
+         posix=False, status=error, screen=stop(error))
+    for name, fault, error in [
+        ("early-dos-returned-code", "R4 3D 0", 67),
+        ("early-dos-later-code", "R21 3D 0", 70),
+        ("early-dos-not-ready", "2 3D 0", 71),
+    ]
+]
 
 M64 = (1 << 64) - 1
 DIVISIONS = [
