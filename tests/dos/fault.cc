@@ -1,13 +1,13 @@
 // fault.cc - FAULT.COM, a test tool: stays resident and makes one later DOS
 // file call fail, as a failing drive would. DOSBox never raises a hardware
 // failure itself.
-//   FAULT code function skip [ok]
+//   FAULT code function skip
 // code: the failure code handed to int 24h (0-15), or Rn for a call that
 // fails with error n returned in AX and no int 24h; function: the int 21h
 // service in hex (3D open, 3C create, 40 write, ...); skip: how many calls
 // of that service go through first. The failing call then raises int 24h
-// and fails with carry set, or with "ok" goes on as if the failure had been
-// ignored. Every later call goes through.
+// and does what the handler answers, as DOS would. Every later call goes
+// through.
 
 asm(R"(
         .code16
@@ -30,23 +30,32 @@ fault_int21:
         movw    $0x3802, %ax            # fail, retry, ignore allowed; C:
         int     $0x24
         popw    %di
+        movb    %al, %cs:fault_answer
         popw    %ax
-        cmpb    $0, %cs:fault_ok
-        jne     1b
-        movw    $0x53, %ax              # failed through int 24h
+        # Act on the answer as DOS does: ignore goes on with the call,
+        # retry asks again, abort ends the program (status 254 here).
+        cmpb    $0, %cs:fault_answer
+        je      1b
+        cmpb    $1, %cs:fault_answer
+        je      3b
+        cmpb    $3, %cs:fault_answer
+        je      5f
+        movw    $0x4cfe, %ax
+        jmp     1b
+5:      movw    $0x53, %ax              # failed through int 24h
 4:      pushw   %bp
         movw    %sp, %bp
         orw     $1, 6(%bp)              # carry in the flags iret restores
         popw    %bp
         iretw
         .globl  fault_int21, fault_old21, fault_function, fault_skip
-        .globl  fault_code, fault_ok, fault_returned
+        .globl  fault_code, fault_returned
         .balign 2
 fault_old21:    .word 0, 0
 fault_skip:     .word 0
 fault_code:     .word 0
 fault_function: .byte 0
-fault_ok:       .byte 0
+fault_answer:   .byte 0
 fault_returned: .byte 0
         .popsection
         .code16gcc
@@ -57,7 +66,7 @@ fault_returned: .byte 0
 extern "C" {
 void fault_int21();
 extern unsigned short fault_old21[2], fault_skip, fault_code;
-extern unsigned char fault_function, fault_ok, fault_returned;
+extern unsigned char fault_function, fault_returned;
 extern unsigned char com_bss_end[];
 }
 
@@ -85,7 +94,6 @@ extern "C" [[noreturn]] void ComMain() {
   fault_code = static_cast<unsigned short>(Number(&i, 10));
   fault_function = static_cast<unsigned char>(Number(&i, 16));
   fault_skip = static_cast<unsigned short>(Number(&i, 10));
-  fault_ok = Number(&i, 36) != 0;
   unsigned offset, segment;
   dos::GetVector(0x21, &offset, &segment);
   fault_old21[0] = static_cast<unsigned short>(offset);

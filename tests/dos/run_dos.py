@@ -517,14 +517,14 @@ HARDWARE = [
         ("not-ready-at-open", "2 3D 0", 71, None),
         ("write-protected-at-create", "0 3C 0", 70, None),
         ("sharing-code-is-internal", "13 3D 0", 51, None),
-        # DOS going on as if the failure had been ignored: still a failure.
-        ("not-ready-though-done", "2 3D 0 ok", 71, None),
         # On the second line's text: the launch batch is left empty.
         ("write-fault-in-line-2", "10 40 3", 72, empty_batch),
     ]
 ]
 # DOS before 3 has no extended error: the code comes back from the call,
-# and one it cannot report (19 or more) reads as a sharing failure.
+# and one it cannot report (19 or more) reads as a sharing failure. Nor
+# has it "fail": TALMO answers "ignore", DOS goes on with the call, and the
+# call fails all the same.
 HARDWARE += [
     Case(name, ["WC", "fdsw", "3"], before=["ver set 2 11", "FAULT " + fault],
          posix=False, status=error, screen=stop(error))
