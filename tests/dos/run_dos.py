@@ -23,7 +23,7 @@ import sys
 # Tools and bookkeeping files in a case folder; every other file that a run
 # leaves behind new or changed is its output.
 DOS_OWN = {"TALMO.COM", "SCRDUMP.COM", "WILDCAT.COM", "RTTEST.COM",
-           "FAULT.COM", "BREAKER.COM", "BEFORE.TXT", "RUN.BAT", "ST.BAT", "STATUS.TXT", "SCREEN.TXT",
+           "FAULT.COM", "BREAKER.COM", "VIDEO.COM", "BEFORE.TXT", "RUN.BAT", "ST.BAT", "STATUS.TXT", "SCREEN.TXT",
            "CASE.CONF"}
 
 DROP = "DOBBS.BAT"
@@ -338,6 +338,16 @@ CONSOLE = [
          dict(drop(EXAMPLE_LINE), **{"FILL.TXT": b"x" * 59}),
          before=["type FILL.TXT"], posix=False, status=1, cursor=(3, 1),
          screen=["x" * 59, NO_MAILER]),
+    # Another page shown, and a 50-row screen.
+    Case("page-1", ["WC", "xx"], before=["VIDEO P1", "echo marker"],
+         posix=False, status=1, cursor=(3, 1),
+         screen=["marker", NO_MAILER]),
+    Case("rows-50", ["WC", "xx"],
+         dict(drop(EXAMPLE_LINE), **{"FILL.TXT": b"".join(
+             b"fill %d\r\n" % i for i in range(1, 61))}),
+         before=["VIDEO L", "type FILL.TXT"], posix=False, status=1,
+         cursor=(50, 1),
+         screen=[f"fill {i}" for i in range(13, 61)] + [NO_MAILER]),
     # Mode 7: the monochrome screen at B000h.
     Case("mode-7", ["WC", "xx"], before=["echo marker"], machine="hercules",
          posix=False, status=1, cursor=(3, 1),
@@ -597,6 +607,7 @@ def main():
     ap.add_argument("--rttest", required=True)
     ap.add_argument("--fault", required=True)
     ap.add_argument("--breaker", required=True)
+    ap.add_argument("--video", required=True)
     ap.add_argument("--talmo", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--jobs", type=int,
@@ -609,7 +620,8 @@ def main():
     args.talmo = os.path.abspath(args.talmo)
     tools = {"TALMO.COM": args.talmo_com, "SCRDUMP.COM": args.scrdump,
              "WILDCAT.COM": args.wildcat, "RTTEST.COM": args.rttest,
-             "FAULT.COM": args.fault, "BREAKER.COM": args.breaker}
+             "FAULT.COM": args.fault, "BREAKER.COM": args.breaker,
+             "VIDEO.COM": args.video}
     failed = 0
     cases = GROUPS[args.group]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
