@@ -159,6 +159,7 @@ std::string StopScreen(int error, int site) {
 void Check(const Scenario& s, const Result& r, const Expected& e, int error) {
   ASSERT_EQ(r.signal, 0);
   ASSERT_TRUE(r.fault_hit);
+  EXPECT_EQ(r.open_handles, 0);  // every handle closed, whatever failed
   const fake::Files& before = s.world.files;
   bool on_disk = s.batch != "<stdout>";
   std::string full = Batch(s.bbs);

@@ -22,6 +22,7 @@ constexpr platform::Handle kStdout = 1;
 struct OpenFile {
   std::string name;
   platform::Access access;
+  File* file;  // in g_result.files, whose entries stay put
   unsigned long pos = 0;
 };
 
@@ -75,14 +76,15 @@ bool Fails(Call call, platform::Status* status) {
 
 platform::Status Record(Call call, const std::string& name,
                         platform::Status status) {
-  g_result.trace.push_back(CallRecord{call, name, status});
+  if (g_world.keep_trace) g_result.trace.push_back(CallRecord{call, name, status});
   return status;
 }
 
-std::string NameOfHandle(platform::Handle h) {
-  if (h == kStdout) return "<stdout>";
+const std::string& NameOfHandle(platform::Handle h) {
+  static const std::string kOut = "<stdout>", kBad = "<bad>";
+  if (h == kStdout) return kOut;
   auto it = g_handles.find(h);
-  return it == g_handles.end() ? "<bad>" : it->second.name;
+  return it == g_handles.end() ? kBad : it->second.name;
 }
 
 // The screen as text: rows without trailing blanks, last empty rows gone.
@@ -140,6 +142,7 @@ std::string Encode(const Result& r) {
   }
   PutNumber(s, r.fault_hit);
   PutNumber(s, r.most_read);
+  PutNumber(s, static_cast<unsigned long long>(r.open_handles));
   return s;
 }
 
@@ -166,6 +169,7 @@ Result Decode(const std::string& s) {
   }
   r.fault_hit = TakeNumber(s, at) != 0;
   r.most_read = TakeNumber(s, at);
+  r.open_handles = static_cast<int>(TakeNumber(s, at));
   return r;
 }
 
@@ -229,6 +233,11 @@ Result RunHere(const World& world, void (*body)()) {
   }
   g_back = nullptr;
   g_result.screen = Render();
+  // A real process would end here; whatever the run left open is dropped,
+  // with faults off, before the next run.
+  g_world.fault = Fault{};
+  CloseAllTextFiles();
+  g_handles.clear();
   return g_result;
 }
 
@@ -259,6 +268,7 @@ unsigned char* TextSpace(unsigned long* size) {
 
 void Exit(int status) {
   g_result.status = status;
+  g_result.open_handles = static_cast<int>(fake::g_handles.size());
   if (fake::g_back != nullptr) longjmp(*fake::g_back, 1);
   g_result.screen = fake::Render();
   std::string bytes = fake::Encode(g_result);
@@ -316,7 +326,7 @@ Status Open(const unsigned char* name, unsigned len, Access access,
     status = kAccessDenied;
   } else {
     *handle = fake::g_next_handle++;
-    fake::g_handles[*handle] = fake::OpenFile{key, access};
+    fake::g_handles[*handle] = fake::OpenFile{key, access, &it->second};
   }
   return fake::Record(Call::kOpen, key, status);
 }
@@ -331,20 +341,21 @@ Status Create(const unsigned char* name, unsigned len, Handle* handle) {
   } else if (it != g_result.files.end() && it->second.read_only) {
     status = kAccessDenied;
   } else {
-    g_result.files[key].bytes.clear();  // DOS create empties a file that exists
+    fake::File* file = &g_result.files[key];
+    file->bytes.clear();  // DOS create empties a file that exists
     *handle = fake::g_next_handle++;
-    fake::g_handles[*handle] = fake::OpenFile{key, Access::kWrite};
+    fake::g_handles[*handle] = fake::OpenFile{key, Access::kWrite, file};
   }
   return fake::Record(Call::kCreate, key, status);
 }
 
 Status IsCharDevice(Handle handle, bool* is_device) {
-  std::string key = fake::NameOfHandle(handle);
   Status status = kDone;
   if (!fake::Fails(Call::kIsCharDevice, &status)) {
-    *is_device = handle == fake::kStdout || g_result.files[key].device;
+    auto it = fake::g_handles.find(handle);
+    *is_device = it == fake::g_handles.end() || it->second.file->device;
   }
-  return fake::Record(Call::kIsCharDevice, key, status);
+  return fake::Record(Call::kIsCharDevice, fake::NameOfHandle(handle), status);
 }
 
 Status SetRawInput(Handle handle) {
@@ -359,7 +370,7 @@ Status Seek(Handle handle, unsigned long offset) {
     auto it = fake::g_handles.find(handle);
     if (it == fake::g_handles.end()) {
       status = kInvalidHandle;
-    } else if (!g_result.files[it->second.name].device) {
+    } else if (!it->second.file->device) {
       it->second.pos = offset;
     }
   }
@@ -373,7 +384,7 @@ Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
     if (it == fake::g_handles.end() || it->second.access != Access::kRead) {
       status = kInvalidHandle;
     } else {
-      const std::string& bytes = g_result.files[it->second.name].bytes;
+      const std::string& bytes = it->second.file->bytes;
       unsigned long pos = it->second.pos;
       unsigned long left = pos < bytes.size() ? bytes.size() - pos : 0;
       unsigned long take = n < left ? n : left;
@@ -392,7 +403,7 @@ Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
 Status Write(Handle handle, const unsigned char* buf, unsigned n,
              unsigned* put) {
   Status status = kDone;
-  std::string key = fake::NameOfHandle(handle);
+  const std::string& key = fake::NameOfHandle(handle);
   const fake::Fault& f = g_world.fault;
   unsigned want = n;
   if (fake::Hit(Call::kWrite)) {
@@ -406,7 +417,7 @@ Status Write(Handle handle, const unsigned char* buf, unsigned n,
     if (it == fake::g_handles.end() || it->second.access != Access::kWrite) {
       return fake::Record(Call::kWrite, key, kInvalidHandle);
     }
-    std::string& bytes = g_result.files[key].bytes;
+    std::string& bytes = it->second.file->bytes;
     unsigned long pos = it->second.pos;
     if (bytes.size() < pos + want) bytes.resize(pos + want);
     bytes.replace(pos, want, reinterpret_cast<const char*>(buf), want);
@@ -422,15 +433,15 @@ Status Truncate(Handle handle) {
     auto it = fake::g_handles.find(handle);
     if (it == fake::g_handles.end()) {
       status = kInvalidHandle;
-    } else if (!g_result.files[it->second.name].device) {
-      g_result.files[it->second.name].bytes.resize(it->second.pos);
+    } else if (!it->second.file->device) {
+      it->second.file->bytes.resize(it->second.pos);
     }
   }
   return fake::Record(Call::kTruncate, fake::NameOfHandle(handle), status);
 }
 
 Status Close(Handle handle) {
-  std::string key = fake::NameOfHandle(handle);
+  std::string key = fake::NameOfHandle(handle);  // a copy: the handle goes
   Status status = kDone;
   fake::Fails(Call::kClose, &status);
   if (fake::g_handles.erase(handle) == 0 && status == kDone) status = kInvalidHandle;

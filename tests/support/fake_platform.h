@@ -58,6 +58,7 @@ struct World {
   bool break_pressed = false;       // TakeBreak() reports a break once
   unsigned read_piece = 0;          // when not 0, reads give at most this much
   unsigned long text_space = 5 * 32768;  // bytes of text space
+  bool keep_trace = true;           // record every file call in Result::trace
 };
 
 struct CallRecord {
@@ -77,6 +78,7 @@ struct Result {
   std::vector<CallRecord> trace;   // every platform file call, in order
   bool fault_hit = false;          // the fault met its call
   unsigned long long most_read = 0;  // bytes delivered by reads, all files
+  int open_handles = 0;            // handles the run had not closed at Exit
 };
 
 // Runs TALMO in a forked child over world and returns what it left.

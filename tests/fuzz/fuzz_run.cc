@@ -1,0 +1,155 @@
+// Fuzz target: a whole TALMO run from any command words and drop-file bytes,
+// with any one platform call failing. Either the launch batch is six CR LF
+// lines whose second is a safe "WILDCAT /B " line, or the run stopped with
+// a documented status, leaving an old launch batch unchanged or emptied.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "fuzz_check.h"
+
+namespace {
+
+const std::string kOld = "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n";
+const std::set<int> kStatuses = {0,  1,  5,  7,  15, 27, 51, 52, 53, 54, 55, 57,
+                                 61, 62, 64, 67, 68, 70, 71, 72, 74, 75, 76, 130,
+                                 241, 244};
+const std::vector<std::string> kSites = {"100", "110", "120", "200", "210", "220",
+                                         "230", "300", "310", "320", "400", "410",
+                                         "421", "422", "423", "424", "425", "426",
+                                         "430"};
+
+std::vector<std::string> Words(const std::string& tail) {
+  std::vector<std::string> words;
+  bool in_word = false;
+  for (char c : tail) {
+    if (c == ' ') {
+      in_word = false;
+    } else {
+      if (!in_word) words.emplace_back();
+      words.back() += c;
+      in_word = true;
+    }
+  }
+  words.resize(4);
+  return words;
+}
+
+bool Refused(unsigned char c) {
+  return c < 0x20 || c == 0x7F || std::string("<>|&^%\"").find(static_cast<char>(c)) !=
+                                      std::string::npos;
+}
+
+// Whether bytes are the six lines of a launch batch with a safe line 2.
+bool WholeBatch(const std::string& bytes) {
+  const std::string rule = "REM  ===================================== ";
+  const std::string head = "@ECHO OFF\r\nWILDCAT /B ";
+  const std::string tail = " /T\r\n" + rule + "\r\nREM   This file was created by TALMO v1.1  \r\n"
+                           "REM    Rewritten for each call; do not edit\r\n" + rule + "\r\n";
+  if (bytes.size() < head.size() + tail.size()) return false;
+  if (bytes.compare(0, head.size(), head) != 0) return false;
+  if (bytes.compare(bytes.size() - tail.size(), tail.size(), tail) != 0) return false;
+  for (size_t i = head.size(); i < bytes.size() - tail.size(); ++i) {
+    if (Refused(static_cast<unsigned char>(bytes[i]))) return false;
+  }
+  return true;
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+// Input: options (bit 0: an old launch batch; bit 1: the break key pressed;
+// bit 2: the drop file is a character device; bits 3-5: short reads), the
+// call that fails, which of its kind, the failure (0-63 a DOS code, 64-79 a
+// hardware failure, 80-95 a short write, above: none), the length of the
+// command tail, the tail, then the drop file's bytes.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 5 || size < 5u + data[4]) return 0;
+  static const unsigned kPieces[] = {0, 1, 2, 5, 64, 127, 128, 300};
+  unsigned options = data[0];
+  fake::World world;
+  world.keep_trace = false;
+  world.tail = " " + std::string(reinterpret_cast<const char*>(data + 5), data[4]);
+  std::string drop(reinterpret_cast<const char*>(data + 5 + data[4]), size - 5 - data[4]);
+  world.folders = {"C:\\WC"};
+  world.break_pressed = (options & 2) != 0;
+  world.read_piece = kPieces[(options >> 3) & 7];
+  if (data[1] % 12 < static_cast<int>(fake::Call::kCount) && data[3] < 96) {
+    world.fault.call = static_cast<fake::Call>(data[1] % 12);
+    world.fault.nth = 1 + data[2] % 16;
+    world.fault.sticky = (data[2] & 16) != 0;
+    if (data[3] < 64) {
+      world.fault.status = data[3];
+    } else if (data[3] < 80) {
+      world.fault.status = platform::kHardwareFailure + (data[3] - 64);
+    } else {
+      world.fault.short_write = true;
+      world.fault.short_by = data[3] - 79u;
+    }
+  }
+
+  std::vector<std::string> words = Words(world.tail);
+  fake::File drop_file{drop, (options & 4) != 0, false};
+  world.files["DOBBS.BAT"] = drop_file;
+  std::string node_drop = fake::Key("dobbs" + words[3] + ".bat").substr(0, 255);
+  world.files[node_drop] = drop_file;
+  std::string batch = fake::Key(words[0] + "\\DOWC" + words[3] + ".BAT").substr(0, 255);
+  bool device = batch.size() >= 5 &&
+                std::set<std::string>{"NULL:", "SCRN:", "CONS:", "KYBD:", "LPT1:",
+                                      "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:",
+                                      "COM4:"}.count(batch.substr(0, 5)) > 0;
+  if ((options & 1) && !device) world.files[batch] = fake::File{kOld, false, false};
+  auto old = world.files.find(batch);
+  bool had_old = old != world.files.end();
+  std::string old_bytes = had_old ? old->second.bytes : "";
+
+  fake::Result r = fake::RunHere(world, RunTalmo);
+
+  CHECK(kStatuses.count(r.status) > 0);
+  CHECK(r.open_handles == 0);
+  // Only the first line of the drop file is read, one piece ahead at most.
+  size_t first_line = drop.find_first_of("\r\x1a");
+  CHECK(r.most_read <= (first_line == std::string::npos ? drop.size() : first_line) +
+                           2 + 128);
+  // No file but the launch batch is ever changed, made or removed.
+  for (const auto& [name, file] : world.files) {
+    if (name != batch) CHECK(r.files.count(name) && r.files.at(name) == file);
+  }
+  for (const auto& entry : r.files) CHECK(entry.first == batch || world.files.count(entry.first));
+  auto now = r.files.find(batch);
+  bool has = now != r.files.end();
+
+  if (r.status == 0) {
+    if (batch.compare(0, 5, "CONS:") == 0) CHECK(WholeBatch(r.out));
+    if (!device) CHECK(has && WholeBatch(now->second.bytes));
+    return 0;
+  }
+  CHECK(r.out.empty() || batch.compare(0, 5, "CONS:") == 0);
+  if (r.status == 1 || r.status == 130) {
+    CHECK(r.files == world.files);
+    CHECK(EndsWith(r.screen, "No valid mailer specified") == (r.status == 1));
+    return 0;
+  }
+  // A stop: its message, and the launch batch as it was, or emptied, or
+  // (when only its close failed) whole.
+  bool known = false;
+  for (const std::string& site : kSites) {
+    known = known || EndsWith(r.screen, "Error " + std::to_string(r.status) +
+                                            " at pgm-ctr: " + site);
+  }
+  CHECK(known);
+  if (!device) {
+    CHECK(!has || now->second.bytes.empty() || WholeBatch(now->second.bytes) ||
+          (had_old && now->second.bytes == old_bytes));
+  }
+  // With no fault, nothing can fail once the launch batch is open.
+  if (!r.fault_hit) CHECK(has == had_old && (!has || now->second.bytes == old_bytes));
+  return 0;
+}
