@@ -75,8 +75,9 @@ class Case:
 
 class Result:
     def __init__(self, status, files, screen, cursor=None, stdout=b"",
-                 folder=None):
+                 folder=None, speaker=False):
         self.folder = folder    # where the run took place
+        self.speaker = speaker  # the PC speaker still on after the run
         self.status = status
         self.files = files      # {UPPER-CASE NAME: bytes}, "/" separated
         self.screen = screen    # non-blank lines, trailing blanks removed
@@ -164,11 +165,12 @@ exit
             status = int(f.read().strip())
     except (OSError, ValueError):
         pass
-    screen, cursor = [], None
+    screen, cursor, speaker = [], None, False
     try:
         with open(os.path.join(folder, "SCREEN.TXT"), "rb") as f:
             rows = f.read().decode("cp437").split("\r\n")
         cursor = tuple(int(x) for x in rows[-2].split()[1:3])
+        speaker = rows[-2].split()[4] == "1"
         screen = [r.rstrip() for r in rows[:-2] if r.strip()]
     except (OSError, ValueError, IndexError):
         screen = ["(no screen dump)"]
@@ -178,7 +180,7 @@ exit
         with open(os.path.join(folder, case.redirect), "rb") as f:
             stdout = f.read()
     return Result(status, outputs(folder, case.files, own), screen, cursor,
-                  stdout, folder)
+                  stdout, folder, speaker)
 
 
 def run_posix(case, folder, talmo):
@@ -224,6 +226,8 @@ def check_dos(case, r):
             errors.append(f"screen {r.screen}, wanted {case.screen!r}")
     elif list(case.screen) != r.screen:
         errors.append(f"screen {r.screen}, wanted {list(case.screen)}")
+    if r.speaker:
+        errors.append("the speaker is still on")
     if case.cursor is not None and r.cursor != case.cursor:
         errors.append(f"cursor {r.cursor}, wanted {case.cursor}")
     if case.check:

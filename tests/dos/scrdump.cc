@@ -1,7 +1,8 @@
 // scrdump.cc - SCRDUMP.COM, a test tool: writes the text of every cell of
 // the active screen page to the file named on its command line, one CR LF
-// line per row, then a last line "@ row col vector" with the cursor (from
-// 1) and the int 1Bh vector as segment:offset in hex.
+// line per row, then a last line "@ row col vector speaker" with the cursor
+// (from 1), the int 1Bh vector as segment:offset in hex, and 1 when the PC
+// speaker is still on, else 0.
 #include "platform/dos/dos.h"
 
 namespace {
@@ -66,6 +67,8 @@ extern "C" [[noreturn]] void ComMain() {
   len += Hex(line + len, segment);
   line[len++] = ':';
   len += Hex(line + len, offset);
+  line[len++] = ' ';
+  line[len++] = (dos::InPort(0x61) & 3) == 3 ? '1' : '0';
   line[len++] = '\r';
   line[len++] = '\n';
   Put(handle, len);
