@@ -1,7 +1,7 @@
-// breaker.cc - BREAKER.COM, a test tool: stays resident and presses
-// Ctrl+Break once, as the keyboard would, a given number of clock ticks
-// later (int 1Bh from the user tick, int 1Ch). DOSBox cannot be sent keys
-// in a headless run.
+// breaker.cc - BREAKER.COM, a test tool: stays resident and, a given
+// number of clock ticks later (from the user tick, int 1Ch), types a key
+// ahead and presses Ctrl+Break once, as the keyboard would (int 1Bh).
+// DOSBox cannot be sent keys in a headless run.
 //   BREAKER ticks
 
 asm(R"(
@@ -12,6 +12,13 @@ breaker_tick:
         je      1f
         decw    %cs:breaker_ticks
         jnz     1f
+        pushw   %ax
+        pushw   %cx
+        movw    $0x0500, %ax            # store the key "x" (scan code 2Dh)
+        movw    $0x2d78, %cx
+        int     $0x16
+        popw    %cx
+        popw    %ax
         int     $0x1b
 1:      ljmpw   *%cs:breaker_old1c
         .globl  breaker_tick, breaker_old1c, breaker_ticks

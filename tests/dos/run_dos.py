@@ -503,23 +503,27 @@ def empty_batch(r):
     return None
 
 
-def vector_restored(r):
-    """The int 1Bh vector after the run is the one before it."""
-    def vector(name):
+def break_taken(r):
+    """The int 1Bh vector after the run is the one before it, and the key
+    typed ahead is gone."""
+    def last_line(name):
         with open(os.path.join(r.folder, name), "rb") as f:
-            return f.read().split(b"\r\n")[-2].split()[3]
-    before, after = vector("BEFORE.TXT"), vector("SCREEN.TXT")
-    if before != after:
-        return f"int 1Bh {after!r} after the run, {before!r} before"
+            return f.read().split(b"\r\n")[-2].split()
+    before, after = last_line("BEFORE.TXT"), last_line("SCREEN.TXT")
+    if before[3] != after[3]:
+        return f"int 1Bh {after[3]!r} after the run, {before[3]!r} before"
+    if after[5] != b"0":
+        return "the key typed ahead is still there"
     return None
 
 
-# Ctrl+Break during the beep, from BREAKER.COM four clock ticks after it
-# starts: the line is not written, the status is 130, and int 1Bh is back.
+# Ctrl+Break during the beep, with a key typed ahead, from BREAKER.COM four
+# clock ticks after it starts: the line is not written, the status is 130,
+# the key is dropped and int 1Bh is back.
 BREAK = [
     Case("break-in-beep", ["WC", "xx"], posix=False,
          before=["BREAKER 4", "C:\\SCRDUMP.COM C:\\BEFORE.TXT"],
-         status=130, cursor=(1, 1), check=vector_restored),
+         status=130, cursor=(1, 1), check=break_taken),
 ]
 
 # A disk failure (int 24h) on one file call, made by FAULT.COM: the run

@@ -1,8 +1,8 @@
 // scrdump.cc - SCRDUMP.COM, a test tool: writes the text of every cell of
 // the active screen page to the file named on its command line, one CR LF
-// line per row, then a last line "@ row col vector speaker" with the cursor
-// (from 1), the int 1Bh vector as segment:offset in hex, and 1 when the PC
-// speaker is still on, else 0.
+// line per row, then a last line "@ row col vector speaker keys" with the
+// cursor (from 1), the int 1Bh vector as segment:offset in hex, 1 when the
+// PC speaker is still on (else 0), and 1 when a key waits (else 0).
 #include "platform/dos/dos.h"
 
 namespace {
@@ -69,6 +69,11 @@ extern "C" [[noreturn]] void ComMain() {
   len += Hex(line + len, offset);
   line[len++] = ' ';
   line[len++] = (dos::InPort(0x61) & 3) == 3 ? '1' : '0';
+  bool none;
+  unsigned ax = 0x0100;
+  asm volatile("int $0x16" : "=@ccz"(none), "+a"(ax) : : "memory");
+  line[len++] = ' ';
+  line[len++] = none ? '0' : '1';
   line[len++] = '\r';
   line[len++] = '\n';
   Put(handle, len);

@@ -17,15 +17,29 @@ struct Regs {
 };
 
 // Runs int 21h with DS = ES = our segment and DS:DX pointing at what dx
-// holds. Returns true when DOS reports a failure (carry set).
+// holds. Returns true when DOS reports a failure (carry set). Only the low
+// halves of the registers are DOS's: drivers below it may leave anything in
+// the top halves, so they are cleared, and the other registers are given up.
 inline bool Int21(Regs* r) {
   bool failed;
   asm volatile("int $0x21"
                : "=@ccc"(failed), "+a"(r->ax), "+b"(r->bx), "+c"(r->cx),
                  "+d"(r->dx)
                :
-               : "memory");
+               : "esi", "edi", "memory");
+  r->ax &= 0xffff;
+  r->dx &= 0xffff;
   return failed;
+}
+
+// Runs BIOS video service ax (int 10h) with bx and dx and returns dx. Some
+// video BIOSes change registers they do not return, BP among them.
+inline unsigned Int10(unsigned ax, unsigned bx, unsigned dx) {
+  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+               : "+a"(ax), "+b"(bx), "+d"(dx)
+               :
+               : "ecx", "esi", "edi", "memory", "cc");
+  return dx & 0xffff;
 }
 
 // Reads a byte or a 16-bit word at seg:off outside our segment.
@@ -82,13 +96,9 @@ inline unsigned VideoSegment() {
 
 // The cursor of the active page, rows and columns from 0.
 inline void BiosCursor(int* row, int* col) {
-  unsigned dx;
-  asm volatile("int $0x10"
-               : "=d"(dx)
-               : "a"(0x0300), "b"(PeekByte(kBiosData, kBiosPage) << 8)
-               : "cx", "memory");
-  *row = (dx >> 8) & 0xff;
-  *col = dx & 0xff;
+  unsigned dx = Int10(0x0300, PeekByte(kBiosData, kBiosPage) << 8, 0);
+  *row = static_cast<int>(dx >> 8);
+  *col = static_cast<int>(dx & 0xff);
 }
 
 // The interrupt vector n (int 21h, 35h), as offset and segment. DOS hands

@@ -217,19 +217,20 @@ void ConsoleScroll() {
 
 void ConsoleSetCursor(int row, int col) {
   unsigned page = dos::PeekByte(dos::kBiosData, dos::kBiosPage);
-  unsigned where = static_cast<unsigned>((row - 1) << 8 | (col - 1));
-  asm volatile("int $0x10"
-               :
-               : "a"(0x0200), "b"(page << 8), "d"(where)
-               : "memory");
+  dos::Int10(0x0200, page << 8,
+             static_cast<unsigned>((row - 1) << 8 | (col - 1)));
 }
 
+// Takes keys from the BIOS (int 16h) while one waits; both services hand
+// the key back in AX.
 void DiscardTypeAhead() {
   for (;;) {
     bool none;
-    asm volatile("int $0x16" : "=@ccz"(none) : "a"(0x0100) : "memory");
+    unsigned ax = 0x0100;
+    asm volatile("int $0x16" : "=@ccz"(none), "+a"(ax) : : "memory");
     if (none) return;
-    asm volatile("int $0x16" : : "a"(0x0000) : "memory");
+    ax = 0;
+    asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
   }
 }
 
