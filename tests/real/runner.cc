@@ -1,0 +1,135 @@
+// runner.cc - starting talmo without a terminal and collecting what it left.
+#include "runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace real {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The rchar count of /proc/<pid>/io: every byte read through read(2).
+long long ReadBytes(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// Everything left in a pipe whose writers are gone; closes it.
+std::string Drain(int fd) {
+  std::string bytes;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+Folder::Folder() {
+  char tmpl[] = "/tmp/talmo-real-XXXXXX";
+  if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
+}
+
+Folder::~Folder() {
+  if (dir_.empty()) return;
+  std::string cmd = "chmod -R u+rwx '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'";
+  if (system(cmd.c_str()) != 0) return;
+}
+
+void Folder::Put(const std::string& name, const std::string& bytes) const {
+  std::ofstream(Path(name), std::ios::binary) << bytes;
+}
+
+std::string Folder::Get(const std::string& name) const { return Slurp(Path(name)); }
+
+bool Folder::Has(const std::string& name) const {
+  struct stat st;
+  return lstat(Path(name).c_str(), &st) == 0;
+}
+
+pid_t Folder::Start(const std::vector<std::string>& words, const Options& options) const {
+  // Pipes, not files: a file size limit must not reach the console. Each
+  // holds 64 KiB, more than a run writes, so they are read after the end.
+  int o[2], e[2];
+  if (pipe2(o, O_CLOEXEC) != 0 || pipe2(e, O_CLOEXEC) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal: the console is standard error
+    if (chdir(dir_.c_str()) != 0) _exit(250);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(o[1], 1);
+    dup2(e[1], 2);
+    if (options.file_size_limit >= 0) {
+      struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
+                             static_cast<rlim_t>(options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    alarm(20);  // a hang ends as SIGALRM, not as a stuck test
+    std::vector<char*> argv{const_cast<char*>(TALMO_BINARY)};
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    execv(TALMO_BINARY, argv.data());
+    _exit(251);
+  }
+  close(o[1]);
+  close(e[1]);
+  outputs_[child] = {o[0], e[0]};
+  if (options.interrupt_after_us >= 0) {
+    struct timespec t = {options.interrupt_after_us / 1000000,
+                         options.interrupt_after_us % 1000000 * 1000};
+    nanosleep(&t, nullptr);
+    kill(child, SIGINT);
+  }
+  return child;
+}
+
+Outcome Folder::Wait(pid_t child) const {
+  Outcome run;
+  siginfo_t info;
+  waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+  run.read_bytes = ReadBytes(child);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    run.signal = WTERMSIG(status);
+  }
+  auto [out, err] = outputs_[child];
+  outputs_.erase(child);
+  run.out = Drain(out);
+  run.console = Drain(err);
+  return run;
+}
+
+std::string Batch(const std::string& bbs_command) {
+  const std::string rule = "REM  ===================================== ";
+  return "@ECHO OFF\r\n" + bbs_command + "\r\n" + rule +
+         "\r\nREM   This file was created by TALMO v1.1  \r\n"
+         "REM    Rewritten for each call; do not edit\r\n" + rule + "\r\n";
+}
+
+std::string Stop(int error, int position) {
+  return "\r\nError " + std::to_string(error) + " at pgm-ctr: " + std::to_string(position);
+}
+
+}  // namespace real

@@ -1,0 +1,64 @@
+// runner.h - runs the built talmo as a batch loop does, without a terminal:
+// in a folder of its own, standard input from /dev/null, standard output to
+// a file, and the console (with no terminal) on standard error.
+#ifndef TALMO_TESTS_REAL_RUNNER_H
+#define TALMO_TESTS_REAL_RUNNER_H
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace real {
+
+struct Outcome {
+  int status = -1;   // exit status; -1 when killed by a signal
+  int signal = 0;    // the signal that ended it, if any
+  std::string console;  // what it showed (standard error)
+  std::string out;      // standard output
+  long long read_bytes = -1;  // bytes it read through read(2) and the like
+};
+
+struct Options {
+  long file_size_limit = -1;   // RLIMIT_FSIZE in bytes; -1 for none
+  long interrupt_after_us = -1;  // SIGINT this long after the start; -1 never
+};
+
+// A temporary folder, removed with all in it when the Folder goes.
+class Folder {
+ public:
+  Folder();
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Put(const std::string& name, const std::string& bytes) const;
+  std::string Get(const std::string& name) const;
+  bool Has(const std::string& name) const;
+
+  // Starts talmo in this folder with these words; Wait collects it.
+  pid_t Start(const std::vector<std::string>& words, const Options& options = {}) const;
+  Outcome Wait(pid_t child) const;
+  Outcome Talmo(const std::vector<std::string>& words, const Options& options = {}) const {
+    return Wait(Start(words, options));
+  }
+
+ private:
+  std::string dir_;
+  // The standard output and error pipes of each run not yet collected.
+  mutable std::map<pid_t, std::pair<int, int>> outputs_;
+};
+
+// The six lines of a launch batch with this command line as line 2.
+std::string Batch(const std::string& bbs_command);
+
+// What the console shows for a stop: a new line, then the message.
+std::string Stop(int error, int position);
+
+}  // namespace real
+
+#endif  // TALMO_TESTS_REAL_RUNNER_H
