@@ -48,7 +48,6 @@ extern "C" [[noreturn]] void ComMain() {
   breaker_old1c[1] = static_cast<unsigned short>(segment);
   breaker_ticks = static_cast<unsigned short>(ticks);
   dos::SetVector(0x1c, breaker_tick);
-  unsigned paragraphs = (reinterpret_cast<unsigned>(com_bss_end) + 15) / 16;
-  asm volatile("int $0x21" : : "a"(0x3100), "d"(paragraphs));
-  __builtin_unreachable();
+  // Keep the image up to its .bss; the handler needs no stack of its own.
+  dos::StayResident(reinterpret_cast<unsigned>(com_bss_end));
 }

@@ -100,7 +100,5 @@ extern "C" [[noreturn]] void ComMain() {
   fault_old21[1] = static_cast<unsigned short>(segment);
   dos::SetVector(0x21, fault_int21);
   // Keep the image up to its .bss; the handler needs no stack of its own.
-  unsigned paragraphs = (reinterpret_cast<unsigned>(com_bss_end) + 15) / 16;
-  asm volatile("int $0x21" : : "a"(0x3100), "d"(paragraphs));
-  __builtin_unreachable();
+  dos::StayResident(reinterpret_cast<unsigned>(com_bss_end));
 }

@@ -126,6 +126,13 @@ inline void SetVector(unsigned n, void (*handler)()) {
   __builtin_unreachable();
 }
 
+// Ends the process but keeps the first bytes of its segment, prefix
+// included, resident (int 21h, 31h): for the test tools' handlers.
+[[noreturn]] inline void StayResident(unsigned bytes) {
+  asm volatile("int $0x21" : : "a"(0x3100), "d"((bytes + 15) / 16));
+  __builtin_unreachable();
+}
+
 }  // namespace dos
 
 #endif  // TALMO_PLATFORM_DOS_DOS_H
