@@ -84,10 +84,12 @@ pid_t Folder::Start(const std::vector<std::string>& words, const Options& option
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     alarm(20);  // a hang ends as SIGALRM, not as a stuck test
-    std::vector<char*> argv{const_cast<char*>(TALMO_BINARY)};
+    std::vector<char*> argv;
+    for (const std::string& w : options.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(TALMO_BINARY));
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
-    execv(TALMO_BINARY, argv.data());
+    execv(argv[0], argv.data());
     _exit(251);
   }
   close(o[1]);
