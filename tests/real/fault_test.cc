@@ -91,6 +91,18 @@ const FaultCase kCases[] = {
     {"drop file that is a FIFO with no writer",
      [](const Folder& f) { ASSERT_EQ(mkfifo(f.Path("dobbs.bat").c_str(), 0644), 0); },
      {".", "FDSW"}, 62, 220, "DOWC.BAT", Left::kNothing},
+    {"launch batch that is a FIFO with no reader",
+     [](const Folder& f) {
+       Drop(f);
+       ASSERT_EQ(mkfifo(f.Path("DOWC.BAT").c_str(), 0644), 0);
+     },
+     {".", "FDSW"}, 68, 410, "", Left::kNothing},
+    {"drop file on /dev/zero: a line that never ends",
+     [](const Folder& f) { ASSERT_EQ(symlink("/dev/zero", f.Path("dobbs.bat").c_str()), 0); },
+     {".", "FDSW"}, 15, 220, "DOWC.BAT", Left::kNothing},
+    {"drop file on /dev/null",
+     [](const Folder& f) { ASSERT_EQ(symlink("/dev/null", f.Path("dobbs.bat").c_str()), 0); },
+     {".", "FDSW"}, 62, 220, "DOWC.BAT", Left::kNothing},
     {"node word of 300 bytes: no drop file of its first 255",
      Drop, {".", "FDML", "4", kNode}, 53, 210, "", Left::kNothing},
     {"node word of 300 bytes: only the first 255 bytes of each name count",
