@@ -170,12 +170,13 @@ int Peek(Site site, TextFile* f) {
   return f->buffer[f->index];
 }
 
-// Hands n bytes to the platform in one write.
-void Put(Site site, TextFile* f, platform::Handle handle,
-         const unsigned char* bytes, unsigned n) {
+// Hands the bytes of text to the platform in one write.
+void Put(Site site, TextFile* f, platform::Handle handle, Text text) {
   unsigned put = 0;
-  platform::Status status = platform::Write(handle, bytes, n, &put);
-  if (status == platform::kDone && put == n) return;
+  platform::Status status = platform::Write(
+      handle, reinterpret_cast<const unsigned char*>(text.bytes), text.len,
+      &put);
+  if (status == platform::kDone && put == text.len) return;
   int error = status != platform::kDone ? ErrorOf(status)
               : f->kind == Kind::kDisk  ? kErrDiskFull
                                         : kErrDeviceIo;
@@ -184,11 +185,6 @@ void Put(Site site, TextFile* f, platform::Handle handle,
     platform::Truncate(f->handle);
   }
   RunTimeStop(error, site);
-}
-
-void PutText(Site site, TextFile* f, platform::Handle handle, Text text) {
-  Put(site, f, handle, reinterpret_cast<const unsigned char*>(text.bytes),
-      text.len);
 }
 
 // Ends a record's use of the platform; the record is gone afterwards.
@@ -274,16 +270,16 @@ void WriteLine(Site site, int channel, Text text) {
     case Kind::kCons: {
       platform::Handle out = platform::StandardOutput();
       for (unsigned i = 0; i < text.len; ++i) {
-        PutText(site, f, out, Text{text.bytes + i, 1});
+        Put(site, f, out, Text{text.bytes + i, 1});
       }
-      PutText(site, f, out, Text{kLineEnd.bytes, 1});
-      PutText(site, f, out, Text{kLineEnd.bytes + 1, 1});
+      Put(site, f, out, Text{kLineEnd.bytes, 1});
+      Put(site, f, out, Text{kLineEnd.bytes + 1, 1});
       return;
     }
     case Kind::kDisk:
     case Kind::kCharDevice:
-      if (text.len > 0) PutText(site, f, f->handle, text);
-      PutText(site, f, f->handle, kLineEnd);
+      if (text.len > 0) Put(site, f, f->handle, text);
+      Put(site, f, f->handle, kLineEnd);
       return;
   }
 }
