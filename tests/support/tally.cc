@@ -14,6 +14,9 @@ void Tally(const std::string& category, long count) {
   std::string name = test == nullptr ? "outside"
                                      : std::string(test->test_suite_name()) +
                                            "." + test->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';  // parameterized tests are named "Group/Test.Case/Param"
+  }
   mkdir(TALMO_SUMMARY_DIR, 0777);
   std::ofstream(std::string(TALMO_SUMMARY_DIR) + "/" + name + "." + category)
       << count << "\n";
