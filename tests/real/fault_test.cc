@@ -176,7 +176,9 @@ TEST(RealFaults, DiskFullAtEveryByteLeavesAnEmptyLaunchBatch) {
 }
 
 // A 1 GB drop file (sparse) whose first line is short: the run reads one
-// piece of it, no more than a 30-byte drop file costs.
+// piece of it, no more than a 30-byte drop file costs. A sanitizer build
+// reads files of its own, by amounts that vary from run to run; there the
+// bound only shows that the file was not read through.
 TEST(RealFaults, OnlyTheFirstLineOfAHugeDropFileIsRead) {
   Folder small, huge;
   small.Put("dobbs.bat", kDrop + "second line\r\n");
@@ -188,9 +190,14 @@ TEST(RealFaults, OnlyTheFirstLineOfAHugeDropFileIsRead) {
   ASSERT_EQ(b.status, 0);
   EXPECT_EQ(huge.Get("DOWC.BAT"), Batch(kBbs));
   ASSERT_GE(a.read_bytes, 0) << "no /proc/<pid>/io here";
-  // The huge file gives a whole 128-byte piece where the small one gives 33
-  // bytes; anything else the process reads is the same for both.
-  EXPECT_LE(b.read_bytes, a.read_bytes + 128);
+#ifdef TALMO_SANITIZED
+  const long long kSlack = 1 << 20;
+#else
+  // The huge file gives a whole 128-byte piece where the small one gives
+  // its 33 bytes; nothing else is read.
+  const long long kSlack = 128;
+#endif
+  EXPECT_LE(b.read_bytes, a.read_bytes + kSlack);
   support::Tally("faults", 1);
 }
 
