@@ -1,8 +1,15 @@
 // Many runs at once in one folder, and Ctrl+C at random moments of many
 // runs: every launch batch exactly right, every run ending with a
 // documented status.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits.h>
+#include <stdlib.h>
 
 #include <random>
 #include <string>
@@ -95,6 +102,56 @@ TEST(Break, CtrlCAtRandomMomentsNeverLeavesAPartialLaunchBatch) {
   }
   EXPECT_EQ(folder.Get("DOWC.BAT"), before);
   support::Tally("hostile", runs);
+}
+
+// Whether process pid runs talmo (no longer the test's forked copy, which
+// holds the test's files until it execs) and has path open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  char exe[4096], binary[4096];
+  ssize_t len = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe);
+  if (len <= 0 || realpath(TALMO_BINARY, binary) == nullptr ||
+      std::string(exe, static_cast<size_t>(len)) != binary) {
+    return false;
+  }
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(fds.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (struct dirent* e = readdir(dir)) {
+    char target[4096];
+    ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target);
+    found = found || (n > 0 && std::string(target, static_cast<size_t>(n)) == path);
+  }
+  closedir(dir);
+  return found;
+}
+
+// The same, at a moment that is sure to be inside the run: while it waits
+// for its drop file, a FIFO whose writer sends the line only after the
+// breaks. The read goes on; the run ends normally with the whole batch.
+TEST(Break, CtrlCWhileTheRunWaitsForItsDropFileChangesNothing) {
+  Folder folder;
+  ASSERT_EQ(mkfifo(folder.Path("dobbs.bat").c_str(), 0644), 0);
+  int writer = open(folder.Path("dobbs.bat").c_str(), O_RDWR | O_CLOEXEC);  // never blocks
+  ASSERT_GE(writer, 0);
+  pid_t child = folder.Start({".", "FDSW", "3"});
+  // Once the run has the FIFO open, its break key is set up.
+  struct timespec pause = {0, 1000 * 1000};
+  for (int waited = 0; waited < 10000 && !HasOpen(child, folder.Path("dobbs.bat")); ++waited) {
+    nanosleep(&pause, nullptr);
+  }
+  for (int i = 0; i < 5; ++i) kill(child, SIGINT);
+  pause.tv_nsec = 50 * 1000 * 1000;
+  nanosleep(&pause, nullptr);
+  const std::string line = "1 16800 x 2 y /ARQ\r\n";
+  ASSERT_EQ(write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  Outcome run = folder.Wait(child);
+  close(writer);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(folder.Get("DOWC.BAT"), Batch("WILDCAT /B 19200MNP 2 /T"));
+  support::Tally("hostile", 1);
 }
 
 }  // namespace
