@@ -459,7 +459,10 @@ Status Truncate(Handle handle) {
   if (fstat(handle, &st) != 0) return FromErrno(errno);
   if (!S_ISREG(st.st_mode)) return kDone;
   off_t here = lseek(handle, 0, SEEK_CUR);
-  if (here < 0 || ftruncate(handle, here) != 0) return FromErrno(errno);
+  if (here < 0) return FromErrno(errno);
+  // Already the end: a file just written from its start, or a new one.
+  if (st.st_size == here) return kDone;
+  if (ftruncate(handle, here) != 0) return FromErrno(errno);
   return kDone;
 }
 
