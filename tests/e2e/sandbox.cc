@@ -1,4 +1,4 @@
-// sandbox.cc - temporary folders and pseudo-terminal runs of talmo.
+// sandbox.cc - pseudo-terminal runs of talmo in a temporary folder.
 #include "sandbox.h"
 
 #include <errno.h>
@@ -6,9 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -16,8 +14,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace e2e {
@@ -26,12 +22,6 @@ namespace {
 
 // A run that has not ended by then is hung: it is killed and reported.
 constexpr int kRunSeconds = 20;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The terminal a sysop's window gives: 80 x 25, output passed through as
 // written (so the program's own CR LF arrive as they are), no echo, and
@@ -93,40 +83,8 @@ int Reap(pid_t pid, long long deadline) {
 
 }  // namespace
 
-Sandbox::Sandbox() {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  // A space would split the directory word into two command words.
-  if (base.find(' ') != std::string::npos) base = "/tmp";
-  std::string tmpl = base + "/talmo-e2e-XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  root_ = tmpl;
-  dir_ = root_ + "/run";
-  MakeFolder(".");
-}
-
-Sandbox::~Sandbox() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-void Sandbox::Put(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + Path(name));
-}
-
 void Sandbox::MakeFolder(const std::string& name) const {
   std::filesystem::create_directories(Path(name));
-}
-
-std::string Sandbox::Get(const std::string& name) const {
-  return Slurp(Path(name));
-}
-
-bool Sandbox::Has(const std::string& name) const {
-  struct stat st;
-  return lstat(Path(name).c_str(), &st) == 0;
 }
 
 std::vector<std::string> Sandbox::List(const std::string& folder) const {
@@ -141,14 +99,14 @@ std::vector<std::string> Sandbox::List(const std::string& folder) const {
 std::map<std::string, std::string> Sandbox::Snapshot() const {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-    std::string name = fs::relative(entry.path(), dir_).string();
+  for (const auto& entry : fs::recursive_directory_iterator(dir())) {
+    std::string name = fs::relative(entry.path(), dir()).string();
     if (entry.is_symlink()) {
       files[name] = "-> " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {
       files[name + "/"] = "";
     } else {
-      files[name] = Slurp(entry.path().string());
+      files[name] = support::Slurp(entry.path().string());
     }
   }
   return files;
@@ -162,10 +120,10 @@ Outcome Sandbox::Run(const std::vector<std::string>& words,
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::string out_path = root_ + "/stdout";
+  std::string out_path = Beside("stdout");
   int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) throw std::runtime_error("cannot create " + out_path);
-  std::string err_path = root_ + "/stderr";
+  std::string err_path = Beside("stderr");
   int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (err < 0) throw std::runtime_error("cannot create " + err_path);
   struct termios terminal = PlainTerminal();
@@ -176,7 +134,7 @@ Outcome Sandbox::Run(const std::vector<std::string>& words,
                                   : forkpty(&master, nullptr, &terminal, &size);
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    if (chdir(dir().c_str()) != 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
     if (options.no_terminal && (setsid() < 0 || dup2(err, STDERR_FILENO) < 0)) {
       _exit(126);
     }
@@ -198,26 +156,9 @@ Outcome Sandbox::Run(const std::vector<std::string>& words,
     close(master);
   }
   outcome.status = Reap(pid, deadline);
-  outcome.out = Slurp(out_path);
-  outcome.err = Slurp(err_path);
+  outcome.out = support::Slurp(out_path);
+  outcome.err = support::Slurp(err_path);
   return outcome;
-}
-
-const std::string& ExampleBatch() {
-  static const std::string batch = Slurp(TALMO_GOLDEN "/DOWC2.BAT");
-  return batch;
-}
-
-std::string LaunchBatch(const std::string& bbs_command) {
-  const std::string& example = ExampleBatch();
-  size_t line2 = example.find("\r\n") + 2;
-  size_t line3 = example.find("\r\n", line2);
-  return example.substr(0, line2) + bbs_command + example.substr(line3);
-}
-
-std::string StopText(int error, int position) {
-  return "\r\nError " + std::to_string(error) + " at pgm-ctr: " +
-         std::to_string(position);
 }
 
 }  // namespace e2e

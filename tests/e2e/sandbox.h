@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "run_folder.h"
+
 namespace e2e {
 
 // What one run left behind, besides files.
@@ -24,22 +26,13 @@ struct RunOptions {
   bool no_terminal = false;        // run in a session with no terminal
 };
 
-// A temporary folder, removed with everything in it when the sandbox goes.
-// Runs start in it; standard output and error go to files beside it.
-class Sandbox {
+// A temporary folder (support::RunFolder) that runs start in; standard
+// output and error go to files beside it.
+class Sandbox : public support::RunFolder {
  public:
-  Sandbox();
-  ~Sandbox();
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
+  Sandbox() : RunFolder("talmo-e2e") {}
 
-  const std::string& dir() const { return dir_; }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  void Put(const std::string& name, const std::string& bytes) const;
   void MakeFolder(const std::string& name) const;
-  std::string Get(const std::string& name) const;
-  bool Has(const std::string& name) const;
   // The names in a folder of the sandbox, sorted.
   std::vector<std::string> List(const std::string& folder = ".") const;
 
@@ -51,21 +44,11 @@ class Sandbox {
   // with no terminal at all.
   Outcome Run(const std::vector<std::string>& words,
               const RunOptions& options = {}) const;
-
- private:
-  std::string dir_;   // the folder runs start in
-  std::string root_;  // holds dir_ and the standard output file
 };
 
-// The launch batch that the example run writes, read from the golden file.
-const std::string& ExampleBatch();
-
-// The launch batch with this command line as line 2.
-std::string LaunchBatch(const std::string& bbs_command);
-
-// What the terminal shows for a run-time stop: a new line, then the
-// message with no line end after it.
-std::string StopText(int error, int position);
+using support::ExampleBatch;
+using support::LaunchBatch;
+using support::StopText;
 
 }  // namespace e2e
 

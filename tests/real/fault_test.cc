@@ -130,12 +130,12 @@ TEST(RealFaults, EachStopsWithItsNumberAndLeavesNoWrongLaunchBatch) {
     Outcome run = folder.Talmo(c.words);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, c.error);
-    EXPECT_EQ(run.console, c.error == 0 ? "" : Stop(c.error, c.position));
+    EXPECT_EQ(run.console, c.error == 0 ? "" : StopText(c.error, c.position));
     if (c.batch.empty()) continue;
     switch (c.left) {
       case Left::kNothing: EXPECT_FALSE(folder.Has(c.batch)); break;
       case Left::kOld: EXPECT_EQ(folder.Get(c.batch), kOld); break;
-      case Left::kWhole: EXPECT_EQ(folder.Get(c.batch), Batch(kBbs)); break;
+      case Left::kWhole: EXPECT_EQ(folder.Get(c.batch), LaunchBatch(kBbs)); break;
     }
   }
   support::Tally("faults", sizeof kCases / sizeof kCases[0]);
@@ -147,7 +147,7 @@ TEST(RealFaults, EachStopsWithItsNumberAndLeavesNoWrongLaunchBatch) {
 TEST(RealFaults, DiskFullAtEveryByteLeavesAnEmptyLaunchBatch) {
   Folder folder;
   Drop(folder);
-  const std::string whole = Batch(kBbs);
+  const std::string whole = LaunchBatch(kBbs);
   long runs = 0;
   for (long limit = 0; limit <= static_cast<long>(whole.size()); ++limit) {
     SCOPED_TRACE("file size limit " + std::to_string(limit));
@@ -168,7 +168,7 @@ TEST(RealFaults, DiskFullAtEveryByteLeavesAnEmptyLaunchBatch) {
       line_end = whole.find("\r\n", line_end + 2);
     }
     EXPECT_EQ(run.status, 61);
-    EXPECT_EQ(run.console, Stop(61, 420 + line));
+    EXPECT_EQ(run.console, StopText(61, 420 + line));
     EXPECT_EQ(folder.Get("DOWC.BAT"), "");
     if (::testing::Test::HasFailure()) break;
   }
@@ -188,7 +188,7 @@ TEST(RealFaults, OnlyTheFirstLineOfAHugeDropFileIsRead) {
   Outcome b = huge.Talmo({".", "FDSW"});
   ASSERT_EQ(a.status, 0);
   ASSERT_EQ(b.status, 0);
-  EXPECT_EQ(huge.Get("DOWC.BAT"), Batch(kBbs));
+  EXPECT_EQ(huge.Get("DOWC.BAT"), LaunchBatch(kBbs));
   ASSERT_GE(a.read_bytes, 0) << "no /proc/<pid>/io here";
 #ifdef TALMO_SANITIZED
   const long long kSlack = 1 << 20;

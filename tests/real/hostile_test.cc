@@ -76,8 +76,8 @@ TEST(HostileDropFiles, AreWrittenAsTextOrRefusedLeavingTheOldBatch) {
     Outcome run = folder.Talmo({".", "FDSW", c.mode});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, c.error);
-    EXPECT_EQ(run.console, c.error ? Stop(c.error, c.position) : "");
-    EXPECT_EQ(folder.Get("DOWC.BAT"), c.error ? kOld : Batch(c.bbs));
+    EXPECT_EQ(run.console, c.error ? StopText(c.error, c.position) : "");
+    EXPECT_EQ(folder.Get("DOWC.BAT"), c.error ? kOld : LaunchBatch(c.bbs));
   }
   support::Tally("hostile", sizeof kCases / sizeof kCases[0]);
 }
@@ -134,7 +134,8 @@ TEST(HostileDropFiles, ShownThroughScrnNoByteActsOnTheTerminal) {
   EXPECT_EQ(run.status, 0);
   EXPECT_FALSE(HasControl(run.console));
   // Each byte of line 2 is one character on the screen.
-  EXPECT_GE(CodePoints(run.console).size(), Batch("WILDCAT /B 9600\x9b" "2J " + word + " /T").size());
+  EXPECT_GE(CodePoints(run.console).size(),
+            LaunchBatch("WILDCAT /B 9600\x9b" "2J " + word + " /T").size());
   EXPECT_EQ(run.console.find('\x1b'), std::string::npos);
   support::Tally("hostile", 1);
 }

@@ -44,7 +44,7 @@ TEST(Load, TwoHundredConcurrentRunsInOneFolderKeepToTheirOwnFiles) {
     EXPECT_EQ(run.console, "");
     std::string bbs = "WILDCAT /B " + std::string(kAdjusted[n % 5]) +
                       (n % 2 ? " " : "MNP ") + std::to_string(1000 + n) + " /T";
-    EXPECT_EQ(folder.Get("DOWC" + std::to_string(n) + ".BAT"), Batch(bbs));
+    EXPECT_EQ(folder.Get("DOWC" + std::to_string(n) + ".BAT"), LaunchBatch(bbs));
   }
   support::Tally("hostile", kRuns);
 }
@@ -57,7 +57,7 @@ TEST(Load, TwoHundredConcurrentRunsInOneFolderKeepToTheirOwnFiles) {
 TEST(Break, CtrlCAtRandomMomentsNeverLeavesAPartialLaunchBatch) {
   std::mt19937 random(20240601);
   const std::string old = "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n";
-  const std::string whole = Batch("WILDCAT /B 19200MNP 2 /T");
+  const std::string whole = LaunchBatch("WILDCAT /B 19200MNP 2 /T");
   Folder folder;
   folder.Put("dobbs.bat", "1 16800 x 2 y /ARQ\r\n");
   int runs = 0;
@@ -150,7 +150,7 @@ TEST(Break, CtrlCWhileTheRunWaitsForItsDropFileChangesNothing) {
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, "");
-  EXPECT_EQ(folder.Get("DOWC.BAT"), Batch("WILDCAT /B 19200MNP 2 /T"));
+  EXPECT_EQ(folder.Get("DOWC.BAT"), LaunchBatch("WILDCAT /B 19200MNP 2 /T"));
   support::Tally("hostile", 1);
 }
 

@@ -3,23 +3,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace real {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The rchar count of /proc/<pid>/io: every byte read through read(2).
 long long ReadBytes(pid_t pid) {
@@ -43,28 +35,6 @@ std::string Drain(int fd) {
 
 }  // namespace
 
-Folder::Folder() {
-  char tmpl[] = "/tmp/talmo-real-XXXXXX";
-  if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
-}
-
-Folder::~Folder() {
-  if (dir_.empty()) return;
-  std::string cmd = "chmod -R u+rwx '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'";
-  if (system(cmd.c_str()) != 0) return;
-}
-
-void Folder::Put(const std::string& name, const std::string& bytes) const {
-  std::ofstream(Path(name), std::ios::binary) << bytes;
-}
-
-std::string Folder::Get(const std::string& name) const { return Slurp(Path(name)); }
-
-bool Folder::Has(const std::string& name) const {
-  struct stat st;
-  return lstat(Path(name).c_str(), &st) == 0;
-}
-
 pid_t Folder::Start(const std::vector<std::string>& words, const Options& options) const {
   // Pipes, not files: a file size limit must not reach the console. Each
   // holds 64 KiB, more than a run writes, so they are read after the end.
@@ -73,7 +43,7 @@ pid_t Folder::Start(const std::vector<std::string>& words, const Options& option
   pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal: the console is standard error
-    if (chdir(dir_.c_str()) != 0) _exit(250);
+    if (chdir(dir().c_str()) != 0) _exit(250);
     int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
     dup2(o[1], 1);
@@ -121,17 +91,6 @@ Outcome Folder::Wait(pid_t child) const {
   run.out = Drain(out);
   run.console = Drain(err);
   return run;
-}
-
-std::string Batch(const std::string& bbs_command) {
-  const std::string rule = "REM  ===================================== ";
-  return "@ECHO OFF\r\n" + bbs_command + "\r\n" + rule +
-         "\r\nREM   This file was created by TALMO v1.1  \r\n"
-         "REM    Rewritten for each call; do not edit\r\n" + rule + "\r\n";
-}
-
-std::string Stop(int error, int position) {
-  return "\r\nError " + std::to_string(error) + " at pgm-ctr: " + std::to_string(position);
 }
 
 }  // namespace real

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "run_folder.h"
+
 namespace real {
 
 struct Outcome {
@@ -27,19 +29,10 @@ struct Options {
   std::vector<std::string> wrapper;  // a command that runs talmo, e.g. valgrind
 };
 
-// A temporary folder, removed with all in it when the Folder goes.
-class Folder {
+// A temporary folder (support::RunFolder) that runs start in.
+class Folder : public support::RunFolder {
  public:
-  Folder();
-  ~Folder();
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  const std::string& dir() const { return dir_; }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) const;
-  std::string Get(const std::string& name) const;
-  bool Has(const std::string& name) const;
+  Folder() : RunFolder("talmo-real") {}
 
   // Starts talmo in this folder with these words; Wait collects it.
   pid_t Start(const std::vector<std::string>& words, const Options& options = {}) const;
@@ -49,16 +42,12 @@ class Folder {
   }
 
  private:
-  std::string dir_;
   // The standard output and error pipes of each run not yet collected.
   mutable std::map<pid_t, std::pair<int, int>> outputs_;
 };
 
-// The six lines of a launch batch with this command line as line 2.
-std::string Batch(const std::string& bbs_command);
-
-// What the console shows for a stop: a new line, then the message.
-std::string Stop(int error, int position);
+using support::LaunchBatch;
+using support::StopText;
 
 }  // namespace real
 

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,19 +39,14 @@ const MemcheckCase kCases[] = {
     {"no words at all", {}, "", 1},
 };
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void ExpectClean(const Folder& folder, const std::vector<std::string>& words, int status) {
-  std::string log = folder.dir() + ".memcheck";
+  std::string log = folder.Beside("memcheck");
   Options options;
   options.wrapper = {VALGRIND, "--tool=memcheck", "--leak-check=full",
                      "--show-leak-kinds=all", "--errors-for-leak-kinds=all",
                      "--error-exitcode=99", "--log-file=" + log};
   Outcome run = folder.Talmo(words, options);
-  std::string report = Slurp(log);
+  std::string report = support::Slurp(log);
   unlink(log.c_str());
   EXPECT_EQ(run.status, status) << report;
   EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;

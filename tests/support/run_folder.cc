@@ -1,0 +1,86 @@
+// run_folder.cc - temporary run folders and the expected launch batch.
+#include "run_folder.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Gives the owner every right on folder and each folder below it, from the
+// top down, so that all of it can be removed. Symbolic links are not
+// followed.
+void Unlock(const fs::path& folder) {
+  std::error_code ec;
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (it->symlink_status(type_ec).type() == fs::file_type::directory) Unlock(it->path());
+  }
+}
+
+}  // namespace
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+RunFolder::RunFolder(const std::string& prefix) {
+  const char* tmp = getenv("TMPDIR");
+  std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  // A space would split the directory word into two command words.
+  if (base.find(' ') != std::string::npos) base = "/tmp";
+  std::string tmpl = base + "/" + prefix + "-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  root_ = tmpl;
+  dir_ = root_ + "/run";
+  fs::create_directory(dir_);
+}
+
+RunFolder::~RunFolder() {
+  Unlock(root_);
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+void RunFolder::Put(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + Path(name));
+}
+
+std::string RunFolder::Get(const std::string& name) const { return Slurp(Path(name)); }
+
+bool RunFolder::Has(const std::string& name) const {
+  struct stat st;
+  return lstat(Path(name).c_str(), &st) == 0;
+}
+
+const std::string& ExampleBatch() {
+  static const std::string batch = Slurp(TALMO_GOLDEN "/DOWC2.BAT");
+  return batch;
+}
+
+std::string LaunchBatch(const std::string& bbs_command) {
+  const std::string& example = ExampleBatch();
+  size_t line2 = example.find("\r\n") + 2;
+  size_t line3 = example.find("\r\n", line2);
+  return example.substr(0, line2) + bbs_command + example.substr(line3);
+}
+
+std::string StopText(int error, int position) {
+  return "\r\nError " + std::to_string(error) + " at pgm-ctr: " + std::to_string(position);
+}
+
+}  // namespace support
