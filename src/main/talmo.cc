@@ -1,13 +1,21 @@
 // talmo.cc - TALMO's run: take the command words, pick the mailer, and hand
 // the run to that mailer's drop-file reader.
 #include "mailer/mailer.h"
+#include "platform/platform.h"
 #include "text/console.h"
 #include "text/words.h"
 
+namespace {
+
+constexpr int kCommandWords = 4;  // words after the fourth are ignored
+
+}  // namespace
+
 void RunTalmo() {
-  Text words[4];
+  Text words[kCommandWords];
   int count = 0;
-  SplitWords(CommandTail(kAtCommandTail), words, 4, &count, Lit(" "));
+  SplitWords(CommandTail(kAtCommandTail), words, kCommandWords, &count,
+             Lit(" "));
   CommandWords command{words[0], UpperCase(kAtMailerId, words[1]), words[2],
                        words[3]};
   if (const MailerProfile* profile = FindMailerProfile(command.mailer)) {
