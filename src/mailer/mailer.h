@@ -3,8 +3,17 @@
 #ifndef TALMO_MAILER_MAILER_H
 #define TALMO_MAILER_MAILER_H
 
-#include "main/command_words.h"
 #include "text/text.h"
+
+// The four words of TALMO's command line. Each is empty when the command
+// line has fewer words. Only the mailer identifier is upper-cased; the
+// others stay as typed.
+struct CommandWords {
+  Text directory;  // where the launch batch is written
+  Text mailer;     // "IM", "FDNC", "FDSW" or "FDML"
+  Text rate_mode;  // "3" turns the connect-rate adjustment on
+  Text node;       // names "dobbsN.bat" (FDML) and "DOWCN.BAT"
+};
 
 struct MailerProfile {
   Text id;                  // mailer identifier, upper case

@@ -13,7 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/posix/cp437.h"
+#include "platform/cp437.h"
 #include "platform/posix/posix.h"
 
 namespace {
@@ -130,7 +130,7 @@ void ConsoleOpen(Screen* screen) {
 
 void ConsolePut(int, int, unsigned char byte) {
   Console();
-  Emit(posix::kGlyph[byte]);
+  Emit(cp437::kGlyph[byte]);
 }
 
 void ConsoleScroll() {

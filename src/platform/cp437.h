@@ -1,10 +1,10 @@
 // cp437.h - the UTF-8 form of each code-page-437 glyph, for showing console
-// cells on a terminal. Bytes 0x00-0x1F and 0x7F are shown as their glyphs,
+// cells on a terminal or console. Bytes 0x00-0x1F and 0x7F are shown as their glyphs,
 // so that no byte ever acts on the terminal as a control.
-#ifndef TALMO_PLATFORM_POSIX_CP437_H
-#define TALMO_PLATFORM_POSIX_CP437_H
+#ifndef TALMO_PLATFORM_CP437_H
+#define TALMO_PLATFORM_CP437_H
 
-namespace posix {
+namespace cp437 {
 
 const char* const kGlyph[256] = {
     " ", "\xe2\x98\xba", "\xe2\x98\xbb", "\xe2\x99\xa5", "\xe2\x99\xa6", "\xe2\x99\xa3", "\xe2\x99\xa0", "\xe2\x80\xa2",  // 00
@@ -41,6 +41,6 @@ const char* const kGlyph[256] = {
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",  // F8
 };
 
-}  // namespace posix
+}  // namespace cp437
 
-#endif  // TALMO_PLATFORM_POSIX_CP437_H
+#endif  // TALMO_PLATFORM_CP437_H
