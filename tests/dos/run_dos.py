@@ -17,6 +17,7 @@ import concurrent.futures
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import zipfile
@@ -633,6 +634,56 @@ HARDWARE += [
     ]
 ]
 
+
+def floppy(name=None, data=b""):
+    """A 1.44 MB FAT12 floppy image: empty, or with one file of up to 512
+    bytes in its root folder, in cluster 2."""
+    image = bytearray(2880 * 512)
+    image[0:62] = b"\xeb\x3c\x90TALMOTST" + struct.pack(
+        "<HBHBHHBHHHLLBBBL11s8s", 512, 1, 1, 2, 224, 2880, 0xF0, 9, 18, 2,
+        0, 0, 0, 0, 0x29, 0x19940105, b"NO NAME    ", b"FAT12   ")
+    image[510:512] = b"\x55\xaa"
+    fat = b"\xf0\xff\xff" + (b"\xff\x0f" if name else b"")
+    for start in (1 * 512, 10 * 512):  # the two FATs
+        image[start:start + len(fat)] = fat
+    if name:
+        base, ext = name.split(".")
+        image[19 * 512:19 * 512 + 32] = struct.pack(  # the root folder
+            "<8s3sB10sHHHL", base.encode().ljust(8), ext.encode().ljust(3),
+            0x20, b"", 0, (44 << 9) | (1 << 5) | 1, 2, len(data))
+        image[33 * 512:33 * 512 + len(data)] = data
+    return bytes(image)
+
+
+def image_kept(image):
+    def check(r):
+        with open(os.path.join(r.folder, "A.IMG"), "rb") as f:
+            return None if f.read() == image else "A.IMG changed"
+    return check
+
+
+# A write-protected floppy, mounted as A: (DOSBox-X only: DOSBox 0.74 will
+# not mount an image write-protected). Creating the launch batch there
+# fails with DOS error 19: TALMO stops with 70 and the disk is unchanged.
+# A drop file on it is still read.
+MOUNT_FLOPPY = "imgmount a A.IMG -t floppy -ro > NUL"
+PROTECTED = ("dosbox-x", "DOSBox 0.74 cannot mount a disk write-protected")
+EMPTY_FLOPPY = floppy()
+DROP_FLOPPY = floppy(DROP, EXAMPLE_LINE)
+FLOPPY = [
+    Case("write-protected-floppy", ["A:\\", "FDSW", "3", "2"],
+         dict(drop(EXAMPLE_LINE), **{"A.IMG": EMPTY_FLOPPY}),
+         before=[MOUNT_FLOPPY, "cls"], posix=False, status=70,
+         screen=r"Error 70 at pgm-ctr: 410", check=image_kept(EMPTY_FLOPPY),
+         only=PROTECTED),
+    Case("drop-file-on-write-protected-floppy", [],
+         {"A.IMG": DROP_FLOPPY, "WC": None},
+         command="C:\\TALMO C:\\WC FDSW 3 2",
+         before=[MOUNT_FLOPPY, "cls", "A:"], posix=False,
+         line2=("WC/DOWC2.BAT", "WILDCAT /B 19200MNP 2 /T"),
+         check=image_kept(DROP_FLOPPY), only=PROTECTED),
+]
+
 M64 = (1 << 64) - 1
 DIVISIONS = [
     (0x123456789abcdef0, 0x10), (M64, 3), (M64, 0xffffffff), (1, M64),
@@ -672,7 +723,7 @@ GROUPS = {
     "example": EXAMPLE, "profiles": PROFILES, "rates": RATES,
     "console": CONSOLE, "stops": STOPS, "devices": DEVICES,
     "drives": DRIVES, "launch": LAUNCH, "differential": DIFFERENTIAL,
-    "runtime": RUNTIME, "hardware": HARDWARE, "break": BREAK,
+    "runtime": RUNTIME, "hardware": HARDWARE + FLOPPY, "break": BREAK,
 }
 
 
