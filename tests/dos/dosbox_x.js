@@ -1,23 +1,22 @@
 // dosbox_x.js - runs one DOSBox configuration in DOSBox-X (the npm package
 // emulators, its JSPI build), headless, for run_dos.py.
-//   node dosbox_x.js DIST ZIP CONF OUT
+//   node dosbox_x.js DIST ZIP CONF MARKER OUT
 // DIST: the package's dist folder; ZIP: drive C:'s files, every folder with
 // an entry of its own; CONF: the configuration, whose autoexec mounts C: as
-// "." and ends by echoing the marker line below; OUT: an empty folder that
-// receives C:'s files after the run. Exit status 0, or 1 with the reason on
-// standard error.
+// "." and ends by echoing the line MARKER (autoexec's exit fires no event);
+// OUT: an empty folder that receives C:'s files after the run. Exit status
+// 0, or 1 with the reason on standard error.
 "use strict";
 const fs = require("fs");
 const path = require("path");
 
-const MARKER = "TALMO-RUN-DONE";
-const [dist, zip, conf, out] = process.argv.slice(2);
+const [dist, zip, conf, marker, out] = process.argv.slice(2);
 
-// The text DOS wrote, line by line, without the screen's escape sequences
-// (DOSBox-X's cls puts ESC[2J in front of the next line).
+// Whether one line DOS wrote is the marker, with the screen's escape
+// sequences removed (DOSBox-X's cls puts ESC[2J in front of the next line).
 function markerSeen(text) {
   return text.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, "").split(/\r?\n/)
-      .some((line) => line.trim() === MARKER);
+      .some((line) => line.trim() === marker);
 }
 
 // Every file of the tree below node, as paths relative to C:\.

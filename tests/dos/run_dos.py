@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""run_dos.py - runs TALMO.COM under DOSBox, one case per DOSBox run.
+"""run_dos.py - runs TALMO.COM in DOSBox or DOSBox-X, one case per run.
 
-Each case gets its own folder, mounted as C:. Its RUN.BAT clears the
-screen, runs TALMO with the case's command words, then records the exit
-status through ST.BAT (ERRORLEVEL branches with goto: DOSBox itself always
-exits 0). After it the screen is written to SCREEN.TXT by SCRDUMP.COM.
-Where a case can run on POSIX too, the POSIX build runs it in a folder of
-its own and both must give the same files, status and console lines.
+Each case gets its own folder as C:. Its RUN.BAT clears the screen, runs
+TALMO with the case's command words, then records the exit status through
+ST.BAT (ERRORLEVEL branches with goto: neither emulator passes it on).
+After it the screen is written to SCREEN.TXT by SCRDUMP.COM. Where a case
+can run on POSIX too, the POSIX build runs it in a folder of its own and
+both must give the same files, status and console lines. Every case runs
+in both emulators unless it names the one it needs, and why.
+
+Other tests use run_batch() with DOSBox() or DOSBoxX(prefix): batch lines
+in, files, screen and status out.
 
 Exit status: 0 when every case of the group passed, 1 when one failed,
-77 (skipped) when DOSBox is not installed.
+77 (skipped) when the emulator is not installed.
 """
 
 import argparse
@@ -168,7 +172,7 @@ class DOSBoxX:
     name = "dosbox-x"
     DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                           "dosbox_x.js")
-    MARKER = "TALMO-RUN-DONE"  # dosbox_x.js waits for this line
+    MARKER = "TALMO-RUN-DONE"  # the autoexec's last line
 
     def __init__(self, prefix):
         modules = os.path.join(os.path.abspath(prefix), "node_modules")
@@ -200,7 +204,8 @@ class DOSBoxX:
         os.makedirs(folder)
         try:
             p = subprocess.run([self.node, self.DRIVER, self.dist, archive,
-                                conf, folder], stdin=subprocess.DEVNULL,
+                                conf, self.MARKER, folder],
+                               stdin=subprocess.DEVNULL,
                                capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             return "DOSBox-X did not finish in 60 s"
@@ -251,7 +256,7 @@ def run_batch(emu, folder, files, lines, tools, machine=None):
                   failure=failure)
 
 
-def run_dos(case, folder, tools, emu):
+def run_dos(emu, case, folder, tools):
     command = case.command or "TALMO " + " ".join(case.words)
     if case.redirect:
         command += " > " + case.redirect
@@ -648,7 +653,8 @@ def floppy(name=None, data=b""):
         image[start:start + len(fat)] = fat
     if name:
         base, ext = name.split(".")
-        image[19 * 512:19 * 512 + 32] = struct.pack(  # the root folder
+        # Its root folder entry: an archive file of 1 January 2024.
+        image[19 * 512:19 * 512 + 32] = struct.pack(
             "<8s3sB10sHHHL", base.encode().ljust(8), ext.encode().ljust(3),
             0x20, b"", 0, (44 << 9) | (1 << 5) | 1, 2, len(data))
         image[33 * 512:33 * 512 + len(data)] = data
@@ -729,7 +735,7 @@ GROUPS = {
 
 def run_case(case, emu, args, tools):
     folder = os.path.join(args.work, case.name)
-    dos = run_dos(case, os.path.join(folder, "dos"), tools, emu)
+    dos = run_dos(emu, case, os.path.join(folder, "dos"), tools)
     errors = check_dos(case, dos)
     if case.posix:
         posix = run_posix(case, os.path.join(folder, "posix"), args.talmo)
