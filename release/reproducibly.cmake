@@ -1,7 +1,8 @@
-# with_epoch.cmake - runs one command of the dist target with
-# SOURCE_DATE_EPOCH set to the time of the commit being built (or kept as
-# the caller set it), so every archive's time stamps come from the commit:
-#   cmake -DSOURCE_DIR=<repository> -P with_epoch.cmake -- <command> <args>...
+# reproducibly.cmake - runs one command of the dist target so that what it
+# writes depends on the commit alone: SOURCE_DATE_EPOCH is the time of the
+# commit being built (or kept as the caller set it), for every time stamp,
+# and the umask is 022, for the modes of the files the packer makes itself:
+#   cmake -DSOURCE_DIR=<repository> -P reproducibly.cmake -- <command> <args>...
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND git -C ${SOURCE_DIR} log -1 --format=%ct
                   OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -23,7 +24,8 @@ foreach(i RANGE ${last})
     set(take ON)
   endif()
 endforeach()
-execute_process(COMMAND ${command} RESULT_VARIABLE failed)
+execute_process(COMMAND sh -c "umask 022 && exec \"$@\"" sh ${command}
+                RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "dist: ${command} failed (${failed})")
 endif()
