@@ -17,6 +17,8 @@ IF ERRORLEVEL 1 GOTO NOBBS
 CALL C:\WC\DOWC2.BAT
 GOTO LOOP
 :NOBBS
+REM TALMO left the cursor after its message: end that line first.
+ECHO.
 ECHO No BBS started for this call.
 GOTO LOOP
 :END
