@@ -128,7 +128,12 @@ def check_zip(f, build, source):
     for word in ["386", "FDSW", "FDML", "Rate mode 3", "ERRORLEVEL",
                  "Error N at pgm-ctr", "NODE.BAT", "TALMO /?"]:
         f.check(word in doc, f"TALMO.DOC does not tell of {word}")
-    # NODE.BAT is the loop the README shows, line for line.
+    # NODE.BAT is the loop the README shows, line for line, and TALMO.DOC
+    # shows its commands.
+    commands = [x for x in text["NODE.BAT"]
+                if not x.startswith(("REM", "@ECHO"))]
+    f.check("\n".join("    " + x for x in commands) in doc,
+            "TALMO.DOC does not show the commands of NODE.BAT")
     with open(os.path.join(source, "README.md"), encoding="utf-8") as readme:
         f.check("\n".join(text["NODE.BAT"]) + "\n" in readme.read(),
                 "the README does not show NODE.BAT as shipped")
