@@ -1,6 +1,8 @@
-// talmo.cc - TALMO's run: take the command words, pick the mailer, and hand
-// the run to that mailer's drop-file reader.
+// talmo.cc - TALMO's run: take the command words, answer a lone help or
+// version word, pick the mailer, and hand the run to that mailer's drop-file
+// reader.
 #include "mailer/mailer.h"
+#include "main/help.h"
 #include "platform/platform.h"
 #include "text/console.h"
 #include "text/words.h"
@@ -16,6 +18,7 @@ void RunTalmo() {
   int count = 0;
   SplitWords(CommandTail(kAtCommandTail), words, kCommandWords, &count,
              Lit(" "));
+  if (count == 1) AnswerOption(words[0]);
   CommandWords command{words[0], UpperCase(kAtMailerId, words[1]), words[2],
                        words[3]};
   if (const MailerProfile* profile = FindMailerProfile(command.mailer)) {

@@ -61,6 +61,19 @@ unsigned long CommandTail(unsigned char* buf, unsigned long cap);
 // size in bytes. Same block on every call. Does not block; never fails.
 unsigned char* TextSpace(unsigned long* size);
 
+// How this platform's users spell the help and version words, and how a
+// line of its standard output ends. The core decides what the words do and
+// holds the texts; a platform only names the spellings its users type.
+struct Conventions {
+  bool dash_options;   // "--help", "-h" and "--version", as on POSIX
+  bool slash_options;  // "/?", as on DOS
+  bool crlf_output;    // standard output lines end in CR LF, else in LF
+};
+
+// This platform's conventions; the same on every call. Does not block;
+// never fails.
+Conventions UserConventions();
+
 // Ends the process with this exit status, after the platform has restored
 // whatever Start changed. Does not return.
 [[noreturn]] void Exit(int status);

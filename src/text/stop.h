@@ -46,6 +46,7 @@ enum Site : unsigned {
   kAtCommandTail = 100,     // taking the command tail
   kAtMailerId = 110,        // upper-casing the mailer identifier
   kAtBeep = 120,            // the beep before "No valid mailer specified"
+  kAtHelp = 130,            // writing the help or version text
   kAtDropFileName = 200,    // forming the drop-file name
   kAtDropFileOpen = 210,    // opening the drop file
   kAtDropFileRead = 220,    // reading its first line

@@ -170,6 +170,12 @@ int Peek(Site site, TextFile* f) {
   return f->buffer[f->index];
 }
 
+// The error number of a write that failed with status, or was short.
+int WriteError(platform::Status status, bool disk) {
+  if (status != platform::kDone) return ErrorOf(status);
+  return disk ? kErrDiskFull : kErrDeviceIo;
+}
+
 // Hands the bytes of text to the platform in one write.
 void Put(Site site, TextFile* f, platform::Handle handle, Text text) {
   unsigned put = 0;
@@ -177,9 +183,7 @@ void Put(Site site, TextFile* f, platform::Handle handle, Text text) {
       handle, reinterpret_cast<const unsigned char*>(text.bytes), text.len,
       &put);
   if (status == platform::kDone && put == text.len) return;
-  int error = status != platform::kDone ? ErrorOf(status)
-              : f->kind == Kind::kDisk  ? kErrDiskFull
-                                        : kErrDeviceIo;
+  int error = WriteError(status, f->kind == Kind::kDisk);
   if (f->kind == Kind::kDisk &&
       platform::Seek(f->handle, 0) == platform::kDone) {
     platform::Truncate(f->handle);
@@ -282,6 +286,17 @@ void WriteLine(Site site, int channel, Text text) {
       Put(site, f, f->handle, kLineEnd);
       return;
   }
+}
+
+void WriteStandardOutput(Site site, Text text) {
+  platform::Handle out = platform::StandardOutput();
+  unsigned put = 0;
+  platform::Status status = platform::Write(
+      out, reinterpret_cast<const unsigned char*>(text.bytes), text.len, &put);
+  if (status == platform::kDone && put == text.len) return;
+  bool device = true;
+  platform::IsCharDevice(out, &device);
+  RunTimeStop(WriteError(status, !device), site);
 }
 
 void CloseTextFile(Site site, int channel) {

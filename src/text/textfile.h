@@ -26,6 +26,12 @@ Text ReadLine(Site site, int channel);
 // file that was meant to be whole is never left holding only part.
 void WriteLine(Site site, int channel, Text text);
 
+// Writes text to the process's standard output as it stands, outside the
+// channels: a help text, say. Stops with 61 on a short write to a disk file,
+// 57 on one to a device, or the number of the platform's failure; what was
+// written stays, as standard output may be a log that is added to.
+void WriteStandardOutput(Site site, Text text);
+
 // Closes channel; a channel that is not open is no failure. Stops with the
 // platform's failure; the channel is closed all the same.
 void CloseTextFile(Site site, int channel);

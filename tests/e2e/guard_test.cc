@@ -20,7 +20,7 @@ TEST(FailedWrite, LeavesAnEmptyLaunchBatch) {
   options.file_size_limit = 50;
   Outcome run = box.Run({box.dir(), "FDSW", "3", "2"}, options);
   EXPECT_EQ(run.status, 61);
-  EXPECT_EQ(run.terminal, StopText(61, 423));
+  EXPECT_EQ(run.terminal, TerminalStopText(61, 423));
   ASSERT_TRUE(box.Has("DOWC2.BAT"));
   EXPECT_EQ(box.Get("DOWC2.BAT"), "");
 }
@@ -32,7 +32,7 @@ TEST(FailedWrite, AFullDeviceIsADeviceError) {
   ASSERT_EQ(symlink("/dev/full", box.Path("DOWC.BAT").c_str()), 0);
   Outcome run = box.Run({box.dir(), "FDSW"});
   EXPECT_EQ(run.status, 57);
-  EXPECT_EQ(run.terminal, StopText(57, 421));
+  EXPECT_EQ(run.terminal, TerminalStopText(57, 421));
 }
 
 // Bytes that would give the batch line another meaning.
@@ -52,7 +52,7 @@ TEST(UnsafeWords, ARateOrFourthWordThatWouldChangeTheBatchLineIsRefused) {
       auto before = box.Snapshot();
       Outcome run = box.Run({box.dir(), "FDSW", "3"});
       EXPECT_EQ(run.status, 5);
-      EXPECT_EQ(run.terminal, StopText(5, in_rate ? 300 : 310));
+      EXPECT_EQ(run.terminal, TerminalStopText(5, in_rate ? 300 : 310));
       EXPECT_EQ(box.Snapshot(), before);
     }
   }

@@ -120,8 +120,11 @@ Outcome Sandbox::Run(const std::vector<std::string>& words,
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::string out_path = Beside("stdout");
-  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string out_path =
+      options.stdout_path.empty() ? Beside("stdout") : options.stdout_path;
+  int out = open(out_path.c_str(),
+                 O_WRONLY | O_CLOEXEC | (options.stdout_path.empty() ? O_CREAT | O_TRUNC : 0),
+                 0644);
   if (out < 0) throw std::runtime_error("cannot create " + out_path);
   std::string err_path = Beside("stderr");
   int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -156,7 +159,7 @@ Outcome Sandbox::Run(const std::vector<std::string>& words,
     close(master);
   }
   outcome.status = Reap(pid, deadline);
-  outcome.out = support::Slurp(out_path);
+  if (options.stdout_path.empty()) outcome.out = support::Slurp(out_path);
   outcome.err = support::Slurp(err_path);
   return outcome;
 }

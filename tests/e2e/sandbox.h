@@ -24,6 +24,8 @@ struct RunOptions {
   long file_size_limit = -1;       // RLIMIT_FSIZE in bytes; -1 for none
   bool interrupt_at_beep = false;  // type the INTR key once the BEL arrives
   bool no_terminal = false;        // run in a session with no terminal
+  std::string stdout_path;         // standard output here, not to a file
+                                   // beside the folder (e.g. /dev/full)
 };
 
 // A temporary folder (support::RunFolder) that runs start in; standard
@@ -49,6 +51,12 @@ class Sandbox : public support::RunFolder {
 using support::ExampleBatch;
 using support::LaunchBatch;
 using support::StopText;
+
+// What the terminal shows for a run-time stop: the message, then the line
+// end that the POSIX layer gives at exit on a terminal.
+inline std::string TerminalStopText(int error, int position) {
+  return StopText(error, position) + "\r\n";
+}
 
 }  // namespace e2e
 

@@ -60,7 +60,7 @@ TEST(Stops, EachFailureShowsItsNumberAndPositionAndWritesNothing) {
     words.insert(words.end(), c.words.begin(), c.words.end());
     Outcome run = box.Run(words);
     EXPECT_EQ(run.status, c.error);
-    EXPECT_EQ(run.terminal, StopText(c.error, c.position));
+    EXPECT_EQ(run.terminal, TerminalStopText(c.error, c.position));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(box.Snapshot(), before);
   }
@@ -83,7 +83,7 @@ TEST(Stops, ADriveLetterNamesNoDriveHere) {
     auto before = box.Snapshot();
     Outcome run = box.Run({dir, "fdsw", "3", "2"});
     EXPECT_EQ(run.status, 68);
-    EXPECT_EQ(run.terminal, StopText(68, 410));
+    EXPECT_EQ(run.terminal, TerminalStopText(68, 410));
     EXPECT_EQ(box.Snapshot(), before);
   }
 }
@@ -151,7 +151,7 @@ TEST(Devices, ADeviceAsTheDirectoryTakesTheLaunchBatch) {
     auto before = box.Snapshot();
     Outcome run = box.Run({c.word, "FDSW"});
     EXPECT_EQ(run.status, c.error);
-    EXPECT_EQ(run.terminal, c.error != 0 ? StopText(c.error, c.position)
+    EXPECT_EQ(run.terminal, c.error != 0 ? TerminalStopText(c.error, c.position)
                             : c.on_screen ? shown
                                           : "");
     EXPECT_EQ(run.out, c.on_out ? batch : "");

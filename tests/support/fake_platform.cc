@@ -254,6 +254,8 @@ using fake::g_world;
 
 bool ReportsOnlyEarlyCodes() { return g_world.early_codes; }
 
+Conventions UserConventions() { return g_world.conventions; }
+
 unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
   const std::string& tail = g_world.tail;
   std::memcpy(buf, tail.data(), tail.size() < cap ? tail.size() : cap);

@@ -55,6 +55,7 @@ struct World {
   std::set<std::string> folders;    // keyed like files
   Fault fault;
   bool early_codes = false;         // ReportsOnlyEarlyCodes()
+  platform::Conventions conventions{true, false, false};  // as on POSIX
   bool break_pressed = false;       // TakeBreak() reports a break once
   unsigned read_piece = 0;          // when not 0, reads give at most this much
   unsigned long text_space = 5 * 32768;  // bytes of text space

@@ -177,6 +177,9 @@ unsigned char* TextSpace(unsigned long* size) {
   return com_bss_end;
 }
 
+// "/?", and lines that end in CR LF.
+Conventions UserConventions() { return {false, true, true}; }
+
 void Exit(int status) {
   SoundIdle();
   dos::RestoreVectors();

@@ -74,16 +74,23 @@ unsigned char* TextSpace(unsigned long* size) {
   return g_text_space;
 }
 
+// "--help" and "--version", and lines that end in LF.
+Conventions UserConventions() { return {true, false, false}; }
+
 // ---------------------------------------------------------------------------
 // Console: the controlling terminal, or standard error when there is none.
 // The terminal keeps its own cursor and scrolls by itself, so the layer
 // reports the cursor on the last row: every line end is then a scroll, which
 // is written as CR LF. Cells are collected and written at each cursor move.
+// The column of the last cursor move is kept, so that a run that leaves the
+// cursor inside a line (a stop message) ends that line on a terminal at
+// exit, as a terminal program does.
 
 namespace {
 
 int g_console = -1;
 bool g_console_tty = false;
+int g_cursor_col = 1;
 char g_out[1024];
 unsigned g_out_len = 0;
 
@@ -138,7 +145,10 @@ void ConsoleScroll() {
   Emit("\r\n");
 }
 
-void ConsoleSetCursor(int, int) { Flush(); }
+void ConsoleSetCursor(int, int col) {
+  g_cursor_col = col;
+  Flush();
+}
 
 void DiscardTypeAhead() {
   if (g_console_tty) tcflush(g_console, TCIFLUSH);
@@ -473,6 +483,7 @@ Status Close(Handle handle) {
 Handle StandardOutput() { return STDOUT_FILENO; }
 
 void Exit(int status) {
+  if (g_console_tty && g_cursor_col != 1) Emit("\r\n");
   if (g_out_len > 0) Flush();
   _exit(status);
 }

@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""check_release.py - checks the release archives that the dist target wrote
+into <build>/dist, as a sysop meets them.
+
+  contents      the DOS zip: its names, its text files, FILE_ID.DIZ and the
+                LSM entry; the .deb: its fields, its files and what lintian
+                still says of it (each tag allowed below is explained)
+  package       the .deb installed with dpkg into a scratch root (the machine
+                itself is not changed), used from there, and removed
+  reproducible  a second build tree of the same sources makes the same
+                archives, byte for byte
+
+Exit status: 0 passed, 1 failed, 77 skipped (a tool or archive is missing).
+"""
+
+import argparse
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+VERSION = "1.1"
+ZIP = f"talmo-{VERSION}-dos.zip"
+DOS_ENTRIES = ["FILE_ID.DIZ", "TALMO.COM", "TALMO.DOC", "NODE.BAT",
+               "LICENSE.TXT", "APPINFO/", "APPINFO/TALMO.LSM"]
+DOS_TEXT = [n for n in DOS_ENTRIES if n != "TALMO.COM" and not n.endswith("/")]
+DEB_FILES = {
+    "/usr/bin/talmo", "/usr/share/man/man1/talmo.1.gz",
+    "/usr/share/doc/talmo/README.md", "/usr/share/doc/talmo/copyright",
+    "/usr/share/doc/talmo/changelog.gz", "/usr/share/talmo/TALMO.COM",
+    "/usr/share/lintian/overrides/talmo",
+}
+# What lintian (-I --pedantic) may still report: nothing. The package's own
+# override of statically-linked-binary (talmo is linked statically on
+# purpose) is shown with O: and allowed.
+LINTIAN_OVERRIDES = {"statically-linked-binary"}
+PRODUCT_NAME = re.compile(r"wildcat!", re.I)
+
+
+class Failures:
+    def __init__(self):
+        self.items = []
+
+    def check(self, ok, what):
+        if not ok:
+            self.items.append(what)
+        return ok
+
+
+def deb_name():
+    arch = subprocess.run(["dpkg", "--print-architecture"], check=True,
+                          capture_output=True, text=True).stdout.strip()
+    return f"talmo_{VERSION}_{arch}.deb"
+
+
+def commit_epoch(source):
+    if "SOURCE_DATE_EPOCH" in os.environ:
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    return int(subprocess.run(["git", "-C", source, "log", "-1", "--format=%ct"],
+                              check=True, capture_output=True,
+                              text=True).stdout)
+
+
+def dos_name(name):
+    return all(re.fullmatch(r"[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?", p)
+               for p in name.rstrip("/").split("/"))
+
+
+def check_zip(f, build, source):
+    with zipfile.ZipFile(os.path.join(build, "dist", ZIP)) as z:
+        infos = z.infolist()
+        names = [i.filename for i in infos]
+        f.check(names == DOS_ENTRIES, f"zip entries {names}")
+        stamp = time.gmtime(commit_epoch(source) // 2 * 2)[:6]  # zip: 2 s
+        for i in infos:
+            f.check(dos_name(i.filename), f"{i.filename}: not an 8.3 name")
+            f.check(i.date_time == stamp, f"{i.filename}: time {i.date_time}, "
+                    f"commit {stamp}")
+        data = {n: z.read(n) for n in names if not n.endswith("/")}
+    with open(os.path.join(build, "TALMO.COM"), "rb") as com:
+        f.check(data.get("TALMO.COM") == com.read(), "TALMO.COM is not the build's")
+    text = {}
+    for name in DOS_TEXT:
+        raw = data.get(name, b"")
+        lines = raw.split(b"\r\n")
+        f.check(raw.endswith(b"\r\n") and b"\n" not in raw.replace(b"\r\n", b"")
+                and b"\r" not in raw.replace(b"\r\n", b""),
+                f"{name}: not CR LF lines")
+        lines = [line.decode("cp437") for line in lines[:-1]]
+        for n, line in enumerate(lines, 1):
+            f.check(len(line) <= 79, f"{name}:{n}: {len(line)} columns")
+        f.check(not PRODUCT_NAME.search("\n".join(lines)),
+                f"{name} names the BBS product")
+        text[name] = lines
+
+    diz = text["FILE_ID.DIZ"]
+    f.check(1 <= len(diz) <= 10 and all(len(x) <= 45 for x in diz),
+            f"FILE_ID.DIZ is {len(diz)} lines, widest "
+            f"{max(map(len, diz), default=0)}")
+    f.check(bool(diz) and re.match(rf"TALMO {re.escape(VERSION)}\b", diz[0]),
+            f"FILE_ID.DIZ starts {diz[:1]}")
+
+    lsm = text["APPINFO/TALMO.LSM"]
+    fields = {m.group(1): m.group(2) for m in
+              (re.match(r"([A-Za-z-]+):\s*(.*)", x) for x in lsm) if m}
+    f.check(lsm[:1] == ["Begin3"] and lsm[-1:] == ["End"], "LSM not Begin3/End")
+    for field in ["Title", "Version", "Entered-date", "Description",
+                  "Keywords", "Author", "Maintained-by", "Platforms",
+                  "Copying-policy"]:
+        f.check(fields.get(field), f"LSM has no {field}")
+    f.check(fields.get("Version") == VERSION, f"LSM version {fields.get('Version')}")
+    f.check(fields.get("Entered-date") == time.strftime("%Y-%m-%d",
+            time.gmtime(commit_epoch(source))), "LSM date is not the commit's")
+    f.check("DOS" in fields.get("Platforms", ""), "LSM platforms")
+
+    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as lic:
+        f.check(text["LICENSE.TXT"] == lic.read().splitlines(),
+                "LICENSE.TXT is not LICENSE")
+    for name in ["TALMO.DOC", "APPINFO/TALMO.LSM"]:
+        f.check(any("LICENSE.TXT" in x for x in text[name]),
+                f"{name} does not name LICENSE.TXT")
+    doc = "\n".join(text["TALMO.DOC"])
+    for word in ["386", "FDSW", "FDML", "Rate mode 3", "ERRORLEVEL",
+                 "Error N at pgm-ctr", "NODE.BAT", "TALMO /?"]:
+        f.check(word in doc, f"TALMO.DOC does not tell of {word}")
+    # NODE.BAT is the loop the README shows, line for line, and TALMO.DOC
+    # shows its commands.
+    commands = [x for x in text["NODE.BAT"]
+                if not x.startswith(("REM", "@ECHO"))]
+    f.check("\n".join("    " + x for x in commands) in doc,
+            "TALMO.DOC does not show the commands of NODE.BAT")
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as readme:
+        f.check("\n".join(text["NODE.BAT"]) + "\n" in readme.read(),
+                "the README does not show NODE.BAT as shipped")
+
+
+def deb_field(deb, field):
+    return subprocess.run(["dpkg-deb", "-f", deb, field], capture_output=True,
+                          text=True).stdout.strip()
+
+
+def check_deb(f, build):
+    deb = os.path.join(build, "dist", deb_name())
+    f.check(deb_field(deb, "Package") == "talmo", "package name")
+    f.check(deb_field(deb, "Version") == VERSION, "package version")
+    for field in ["Depends", "Pre-Depends", "Recommends"]:
+        f.check(deb_field(deb, field) == "", f"the package has {field}")
+    listing = subprocess.run(["dpkg-deb", "-c", deb], check=True,
+                             capture_output=True, text=True).stdout
+    files = {line.split()[-1].lstrip(".") for line in listing.splitlines()
+             if not line.startswith("d")}
+    f.check(files == DEB_FILES, f"package files {sorted(files)}")
+    with tempfile.TemporaryDirectory() as tree:
+        subprocess.run(["dpkg-deb", "-x", deb, tree], check=True)
+        with open(os.path.join(tree, "usr/share/doc/talmo/copyright")) as c:
+            copyright = c.read()
+        for doc in ["usr/share/doc/talmo/README.md",
+                    "usr/share/man/man1/talmo.1.gz"]:
+            opener = gzip.open if doc.endswith(".gz") else open
+            with opener(os.path.join(tree, doc), "rt", encoding="utf-8") as d:
+                f.check(not PRODUCT_NAME.search(d.read()),
+                        f"{doc} names the BBS product")
+        f.check("License: Expat" in copyright and "MIT" in copyright
+                and "Permission is hereby granted" in copyright,
+                "the copyright file does not carry the MIT licence")
+    if not shutil.which("lintian"):
+        print("lintian is not installed: its check skipped")
+        return
+    out = subprocess.run(["lintian", "-I", "--pedantic", "--show-overrides",
+                          "--tag-display-limit", "0", deb],
+                         capture_output=True, text=True).stdout
+    print(out, end="")
+    tags = set(re.findall(r"^[EWIPX]: talmo[^:]*: (\S+)", out, re.M))
+    overridden = set(re.findall(r"^O: talmo[^:]*: (\S+)", out, re.M))
+    f.check(not tags, f"lintian tags: {sorted(tags)}")
+    f.check(overridden <= LINTIAN_OVERRIDES,
+            f"lintian overrides: {sorted(overridden - LINTIAN_OVERRIDES)}")
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, **kw)
+
+
+def check_package(f, build, source):
+    """Installs into a scratch root with its own dpkg database: dpkg -i, then
+    the program, its man page and the example call from there, dpkg -r, and
+    nothing may be left but dpkg's own files."""
+    deb = os.path.join(build, "dist", deb_name())
+    force = [] if os.geteuid() == 0 else ["--force-not-root"]
+    with tempfile.TemporaryDirectory() as root:
+        admin = os.path.join(root, "var/lib/dpkg")
+        for folder in ["updates", "info"]:
+            os.makedirs(os.path.join(admin, folder))
+        open(os.path.join(admin, "status"), "w").close()
+        dpkg = ["dpkg", f"--root={root}", "--force-script-chrootless"] + force
+        r = run(dpkg + ["-i", deb])
+        if not f.check(r.returncode == 0, f"dpkg -i: {r.stderr}"):
+            return
+        talmo = os.path.join(root, "usr/bin/talmo")
+        r = run([talmo, "--version"])
+        f.check(r.stdout == f"talmo {VERSION}\n" and r.returncode == 0,
+                f"talmo --version: {r.stdout!r} {r.returncode}")
+        r = run(["man", "-M", os.path.join(root, "usr/share/man"), "-w", "talmo"])
+        f.check(r.stdout.strip() == os.path.join(root, "usr/share/man/man1/talmo.1.gz"),
+                f"man -w talmo: {r.stdout!r} {r.stderr!r}")
+        with tempfile.TemporaryDirectory() as work:
+            os.mkdir(os.path.join(work, "wc"))
+            shutil.copy(os.path.join(source, "examples/dobbs.bat"), work)
+            r = run([talmo, os.path.join(work, "wc"), "fdsw", "3", "2"], cwd=work,
+                    stdin=subprocess.DEVNULL, start_new_session=True)
+            with open(os.path.join(source, "tests/e2e/golden/DOWC2.BAT"), "rb") as g:
+                want = g.read()
+            batch = os.path.join(work, "wc", "DOWC2.BAT")
+            got = open(batch, "rb").read() if os.path.exists(batch) else None
+            f.check(r.returncode == 0 and got == want,
+                    f"the example run: status {r.returncode}, {got!r}")
+        with open(os.path.join(root, "usr/share/talmo/TALMO.COM"), "rb") as a, \
+                open(os.path.join(build, "TALMO.COM"), "rb") as b:
+            f.check(a.read() == b.read(), "the installed TALMO.COM")
+        r = run(dpkg + ["-r", "talmo"])
+        f.check(r.returncode == 0, f"dpkg -r: {r.stderr}")
+        left = []
+        for top, dirs, names in os.walk(root):
+            rel = os.path.relpath(top, root)
+            if rel == "var" or rel.startswith("var/lib"):
+                continue
+            left += [os.path.join(rel, n) for n in names]
+            left += [os.path.join(rel, d) for d in dirs if d != "var"]
+        f.check(left == [], f"left after dpkg -r: {sorted(left)}")
+        r = run(["dpkg", f"--root={root}", "-s", "talmo"])
+        f.check("install ok installed" not in r.stdout, "still known to dpkg")
+
+
+def check_reproducible(f, build, source):
+    """A second tree of the same sources, with a different umask and path,
+    builds the dist target; every archive must equal the first tree's."""
+    with tempfile.TemporaryDirectory() as other:
+        tree = os.path.join(other, "second-build")
+        env = dict(os.environ)
+        for cmd in (["cmake", "-S", source, "-B", tree, "-G", "Ninja",
+                     "-DCMAKE_BUILD_TYPE=Release", "-DTALMO_TESTS=OFF"],
+                    ["sh", "-c", 'umask 002 && exec "$@"', "sh", "cmake",
+                     "--build", tree, "-j", "2", "--target", "dist"]):
+            r = run(cmd, env=env)
+            if not f.check(r.returncode == 0, f"{cmd}: {r.stdout[-2000:]}{r.stderr}"):
+                return
+        first = sorted(os.listdir(os.path.join(build, "dist")))
+        second = sorted(os.listdir(os.path.join(tree, "dist")))
+        f.check(first == second, f"archives {first} and {second}")
+        for name in first:
+            with open(os.path.join(build, "dist", name), "rb") as a, \
+                    open(os.path.join(tree, "dist", name), "rb") as b:
+                f.check(a.read() == b.read(), f"{name} differs between builds")
+        print("archives compared:", " ".join(first))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("check", choices=["contents", "package", "reproducible"])
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--source", required=True)
+    args = ap.parse_args()
+    build, source = os.path.abspath(args.build), os.path.abspath(args.source)
+    need = {"contents": ["dpkg-deb"], "package": ["dpkg", "man"],
+            "reproducible": ["cmake", "ninja", "git"]}[args.check]
+    missing = [t for t in need if not shutil.which(t)]
+    if missing or not os.path.exists(os.path.join(build, "dist", deb_name())):
+        print(f"skipped: missing {missing or 'the .deb'}")
+        return 77
+    f = Failures()
+    if args.check == "contents":
+        check_zip(f, build, source)
+        check_deb(f, build)
+    elif args.check == "package":
+        check_package(f, build, source)
+    else:
+        check_reproducible(f, build, source)
+    for item in f.items:
+        print("FAIL", item)
+    print("passed" if not f.items else f"{len(f.items)} failed")
+    return 1 if f.items else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
