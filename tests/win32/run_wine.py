@@ -133,9 +133,25 @@ def read(path):
 OWN = {"OUT.TXT", "ERR.TXT", "wc/FILL"}
 
 
+def started_as_windows_process(p, timeout=20):
+    """Waits until the wine launcher p has become the Windows process: its
+    first argument is then TALMO.EXE itself. The program's entry, and its
+    break handler, follow within some tens of milliseconds."""
+    end = time.monotonic() + timeout
+    while p.poll() is None and time.monotonic() < end:
+        try:
+            with open(f"/proc/{p.pid}/cmdline", "rb") as f:
+                if f.read().split(b"\0")[0].upper().endswith(b"TALMO.EXE"):
+                    return
+        except OSError:
+            pass
+        time.sleep(0.002)
+
+
 def run_wine(case, folder, args, delay=None, laid_out=False):
     """Runs TALMO.EXE with the case's words, standard handles on files;
-    with delay, SIGINT goes to its process group that many seconds on."""
+    with delay, SIGINT goes to its process group that many seconds after
+    the launcher has become TALMO.EXE."""
     if not laid_out:
         prepare(case, folder)
     out, err = os.path.join(folder, "OUT.TXT"), os.path.join(folder, "ERR.TXT")
@@ -144,6 +160,7 @@ def run_wine(case, folder, args, delay=None, laid_out=False):
                              env=args.env, stdin=subprocess.DEVNULL, stdout=o,
                              stderr=e, start_new_session=True)
         if delay is not None:
+            started_as_windows_process(p)
             time.sleep(delay)
             os.killpg(p.pid, signal.SIGINT)
         try:
@@ -290,6 +307,9 @@ EXAMPLE += [
 ]
 
 
+# No printer or serial names here: wine opens COM1 on the machine's own
+# serial port. The core stops on them before the platform sees a name, as
+# the POSIX tests show.
 STOPS = [
     Case(name, words, files, status=error, screen=stop(error, site),
          check=check_files)
@@ -305,16 +325,15 @@ STOPS = [
          410, None),
         ("wildcard-folder", ["w?", "fdsw", "3"], drop(EXAMPLE_LINE), 64, 410,
          None),
+        # A name Windows will not take (its error 123) names no folder.
+        ("invalid-name", ["w<c", "fdsw", "3"], drop(EXAMPLE_LINE), 76, 410,
+         None),
         ("unsafe-rate", ["wc", "fdsw", "4"], drop(b"1 96|00 x 2 y /ARQ\r\n"),
          5, 300, no_files),
         ("unsafe-fourth", ["wc", "fdsw", "4"],
          drop(b"1 9600 x 2%PATH% y /ARQ\r\n"), 5, 310, no_files),
         ("folder-as-batch", ["wc", "fdsw", "3"],
          {DROP: EXAMPLE_LINE, "wc/DOWC.BAT": None}, 75, 410, no_files),
-        ("printer", ["LPT1:", "fdsw", "3"], drop(EXAMPLE_LINE), 244, 421,
-         no_files),
-        ("serial", ["COM1:", "fdsw", "3"], drop(EXAMPLE_LINE), 244, 410,
-         no_files),
         ("keyboard", ["KYBD:", "fdsw", "3"], drop(EXAMPLE_LINE), 54, 410,
          no_files),
     ]
@@ -526,7 +545,7 @@ def can_mount():
 
 
 def plain(cases):
-    return [(c, lambda c, folder, args: run_wine(c, folder, args)) for c in cases]
+    return [(c, run_wine) for c in cases]
 
 
 def drive_case(case, folder, args):
@@ -539,8 +558,11 @@ def batch_runner(lines, tty):
     return lambda c, folder, args: run_batch(c, folder, args, lines, tty)
 
 
+# The beep waits at least 0.44 s from the program's entry: a SIGINT 0.2 s
+# after the process has become TALMO.EXE falls inside it, after the break
+# handler is installed.
 def break_runner(c, folder, args):
-    return run_wine(c, folder, args, delay=0.25)
+    return run_wine(c, folder, args, delay=0.2)
 
 
 def disk_runner(c, folder, args):

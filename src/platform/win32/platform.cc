@@ -102,6 +102,9 @@ int g_rows = 25, g_cols = 80;
 CHAR_INFO g_cells[kMaxCols];             // the row being written
 int g_cells_row = 0;                     // its screen row; 0 when none
 int g_first = 0, g_last = 0;             // the columns held in it
+// Where the core last put the cursor, on the console or standard error
+// alike: the end of the run needs no console call to know the column.
+int g_cursor_row = 1, g_cursor_col = 1;
 
 char g_out[1024];  // UTF-8 for standard error
 unsigned g_out_len = 0;
@@ -177,13 +180,14 @@ void ConsoleOpen(Screen* screen) {
     g_window = info.srWindow;
     g_rows = g_window.Bottom - g_window.Top + 1;
     g_cols = Clamp(g_window.Right - g_window.Left + 1, 1, kMaxCols);
-    *screen = Screen{g_rows, g_cols,
-                     Clamp(info.dwCursorPosition.Y - g_window.Top + 1, 1, g_rows),
-                     Clamp(info.dwCursorPosition.X - g_window.Left + 1, 1, g_cols)};
-    return;
+    COORD at = info.dwCursorPosition;
+    g_cursor_row = Clamp(at.Y - g_window.Top + 1, 1, g_rows);
+    g_cursor_col = Clamp(at.X - g_window.Left + 1, 1, g_cols);
+  } else {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    g_cursor_row = g_rows;
   }
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  *screen = Screen{g_rows, g_cols, g_rows, 1};
+  *screen = Screen{g_rows, g_cols, g_cursor_row, g_cursor_col};
 }
 
 void ConsolePut(int row, int col, unsigned char byte) {
@@ -216,6 +220,8 @@ void ConsoleScroll() {
 }
 
 void ConsoleSetCursor(int row, int col) {
+  g_cursor_row = row;
+  g_cursor_col = col;
   if (g_screen == INVALID_HANDLE_VALUE) {
     FlushOut();
     return;
