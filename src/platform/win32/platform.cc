@@ -44,6 +44,8 @@ void Start() {
   QueryPerformanceFrequency(&g_clock_rate);
   QueryPerformanceCounter(&g_clock_start);
   SetConsoleCtrlHandler(OnControl, TRUE);
+  // A drive with no disk in it fails the call: Windows asks nobody.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
 }  // namespace win32

@@ -6,8 +6,10 @@
 
 namespace win32 {
 
-// Starts the layer's clock and installs the console control handler:
-// Ctrl+C and Ctrl+Break set the break flag and end nothing.
+// Starts the layer's clock, installs the console control handler (Ctrl+C
+// and Ctrl+Break set the break flag and end nothing) and turns off
+// Windows' own "insert a disk" boxes, so that a device failure only fails
+// the call.
 void Start();
 
 }  // namespace win32
