@@ -33,6 +33,7 @@ EXAMPLE_LINE = b"1 16800 x 2 y /ARQ\r\n"
 NO_MAILER = "No valid mailer specified"
 BANNER = ("REM  " + "=" * 37 + " ").encode()
 KNOWN_STATUS = 37
+RUSSIAN = "ru_RU.UTF-8"
 
 
 class Case:
@@ -47,11 +48,12 @@ class Case:
     screen       the wanted console lines (None: not checked)
     check        a function (result) -> error text or None, for the rest
     read_only    names of files laid out with no write permission
+    russian      run TALMO.EXE under a Russian locale (OEM code page 866)
     """
 
     def __init__(self, name, words, files=None, *, posix_words=None,
                  posix=True, status=0, line2=None, screen=(), check=None,
-                 read_only=()):
+                 read_only=(), russian=False):
         self.name = name
         self.words = words
         self.files = {DROP: EXAMPLE_LINE, "wc": None} if files is None \
@@ -63,6 +65,7 @@ class Case:
         self.screen = screen
         self.check = check
         self.read_only = read_only
+        self.russian = russian
 
 
 class Result:
@@ -156,8 +159,10 @@ def run_wine(case, folder, args, delay=None, laid_out=False):
         prepare(case, folder)
     out, err = os.path.join(folder, "OUT.TXT"), os.path.join(folder, "ERR.TXT")
     with open(out, "wb") as o, open(err, "wb") as e:
+        env = args.env if not case.russian else \
+            dict(args.env, LANG=RUSSIAN, LOCPATH=args.locales)
         p = subprocess.Popen(["wine", args.talmo_exe] + case.words, cwd=folder,
-                             env=args.env, stdin=subprocess.DEVNULL, stdout=o,
+                             env=env, stdin=subprocess.DEVNULL, stdout=o,
                              stderr=e, start_new_session=True)
         if delay is not None:
             started_as_windows_process(p)
@@ -291,6 +296,12 @@ EXAMPLE = [
     Case("new-name-upper-case", ["wc", "im", "3", "node7x"],
          drop(b"1 12000 x 7 /None\r\n"),
          line2=("wc/DOWCNODE7X.BAT", "WILDCAT /B 14400 7 /T")),
+    # The command line and names are code page 437 whatever the machine's
+    # OEM page: page 866, a Russian machine's, has no a with diaeresis
+    # (0x84 in 437). On disk both builds name the files in UTF-8.
+    Case("code-page-437-names", ["wc", "fdml", "3", "\u00e4"],
+         drop(b"1 9600 x 2 y /ARQ\r\n", "dobbs\u00e4.bat"), russian=True,
+         line2=("wc/DOWC\u00e4.BAT", "WILDCAT /B 9600MNP 2 /T")),
 ]
 EXAMPLE += [
     Case(f"mailer-{ident}", ["wc", ident, "4"] + ([node] if node else []),
@@ -622,6 +633,14 @@ def setup(args):
     # The first run starts wine's services, which keep its handles open.
     subprocess.run(["wine", os.path.join(args.tools, "STATUS.EXE")],
                    timeout=120, **quiet)
+    # Wine takes its OEM code page from the locale: one whose page is not
+    # 437, made here so that the machine needs only the locale sources.
+    os.makedirs(args.locales, exist_ok=True)
+    made = subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8",
+                           os.path.join(args.locales, RUSSIAN)])
+    if made.returncode != 0:
+        print(f"localedef could not make {RUSSIAN}: is locales installed?")
+        return 1
     return 0 if known_status(args) else 1
 
 
@@ -630,6 +649,7 @@ def teardown(args):
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=60)
     shutil.rmtree(args.prefix, ignore_errors=True)
+    shutil.rmtree(args.locales, ignore_errors=True)
     return 0
 
 
@@ -651,6 +671,7 @@ def main():
         return 77
     args.work = os.path.abspath(args.work)
     args.prefix = os.path.join(args.work, "prefix")
+    args.locales = os.path.join(args.work, "locales")
     args.env = wine_env(args.prefix)
     args.talmo = os.path.abspath(args.talmo)
     args.talmo_exe = os.path.abspath(args.talmo_exe)
