@@ -70,12 +70,13 @@ class Case:
 
 class Result:
     def __init__(self, status, files, screen, stdout=b"", cursor=None,
-                 folder=None):
+                 folder=None, attributes=None):
         self.status = status
         self.files = files      # {name as on disk: bytes}, "/" separated
         self.screen = screen    # non-blank console lines
         self.stdout = stdout
         self.cursor = cursor    # (row, column) from 1, console group only
+        self.attributes = attributes  # the set of cell attributes shown
         self.folder = folder
 
 
@@ -211,13 +212,16 @@ def run_batch(case, folder, args, lines, tty=False):
     except ValueError:
         status = None
     rows = read(os.path.join(folder, "SCREEN.TXT")).decode("utf-8").split("\n")
-    cursor = None
+    cursor = attributes = None
     if len(rows) >= 2 and rows[-2].startswith("cursor "):
-        cursor = tuple(int(x) for x in rows[-2].split()[1:3])
+        last = rows[-2].split()
+        cursor = (int(last[1]), int(last[2]))
+        attributes = {a for a in range(32) if int(last[4]) >> a & 1}
         rows = rows[:-2]
     return Result(status, outputs(folder, case.files, own),
                   [r for r in rows if r.strip()],
-                  read(os.path.join(folder, "OUT.TXT")), cursor, folder)
+                  read(os.path.join(folder, "OUT.TXT")), cursor, folder,
+                  attributes)
 
 
 def check(case, r):
@@ -441,6 +445,8 @@ def console_case(name, words, files, before, screen, cursor, status=1,
                  redirect=False, check_more=None):
     def check_console(r):
         e = cursor_at(*cursor)(r)
+        if not e and r.attributes != {7}:
+            e = f"cell attributes {r.attributes}, wanted only 7"
         if not e and redirect and r.stdout:
             e = f"standard output {r.stdout!r}"
         return e or (check_more(r) if check_more else None)
