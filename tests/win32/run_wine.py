@@ -359,6 +359,12 @@ STOPS.append(Case("read-only-batch", ["wc", "fdsw", "3"],
                   {DROP: EXAMPLE_LINE, "wc/DOWC.BAT": b"old\r\n"}, status=75,
                   screen=stop(75, 410), check=no_files,
                   read_only=["wc/DOWC.BAT"]))
+# A character that page 437 lacks is "?", never a look-alike: the best fit
+# of a full-width backslash would be a folder separator. POSIX takes the
+# UTF-8 bytes of the word as they are.
+STOPS.append(Case("no-best-fit", ["wc", "fdsw", "3", "\u014d\uff3c"],
+                  posix=False, status=64, screen=stop(64, 410),
+                  check=no_files))
 
 
 def differential(name, words, files):

@@ -72,8 +72,10 @@ unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
     while (n < kPiece && p[n] != 0) ++n;
     if (n == kPiece && IS_HIGH_SURROGATE(p[n - 1])) --n;  // keep pairs whole
     char bytes[kPiece];
-    int got = WideCharToMultiByte(kCodePage, 0, p, n, bytes, kPiece, nullptr,
-                                  nullptr);
+    // No best fit: a character that page 437 lacks becomes "?", which no
+    // name takes, rather than a look-alike such as "\" for a full-width one.
+    int got = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, p, n, bytes,
+                                  kPiece, nullptr, nullptr);
     for (int i = 0; i < got; ++i, ++len) {
       if (len < cap) buf[len] = static_cast<unsigned char>(bytes[i]);
     }
