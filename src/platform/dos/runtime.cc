@@ -1,40 +1,9 @@
-// runtime.cc - the few library routines that g++ calls on its own in a
-// freestanding 16-bit build: memory moves and 64-bit division. The
-// compiler's own 32-bit support library cannot be used: it assumes
-// protected mode and hangs in real mode.
-
-using Size = __SIZE_TYPE__;
+// runtime.cc - the 64-bit division that g++ calls on its own in a
+// freestanding 16-bit build. The compiler's own 32-bit support library
+// cannot be used: it assumes protected mode and hangs in real mode. The
+// memory moves are shared with the Win32 build (platform/memory.cc).
 
 extern "C" {
-
-void* memset(void* dest, int byte, Size n) {
-  void* d = dest;
-  asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(byte) : "memory");
-  return dest;
-}
-
-void* memcpy(void* dest, const void* src, Size n) {
-  void* d = dest;
-  asm volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
-  return dest;
-}
-
-void* memmove(void* dest, const void* src, Size n) {
-  unsigned char* d = static_cast<unsigned char*>(dest);
-  const unsigned char* s = static_cast<const unsigned char*>(src);
-  if (d <= s) return memcpy(dest, src, n);
-  while (n--) d[n] = s[n];
-  return dest;
-}
-
-int memcmp(const void* a, const void* b, Size n) {
-  const unsigned char* x = static_cast<const unsigned char*>(a);
-  const unsigned char* y = static_cast<const unsigned char*>(b);
-  for (; n; --n, ++x, ++y) {
-    if (*x != *y) return *x - *y;
-  }
-  return 0;
-}
 
 // Unsigned 64-bit division by shift and subtract; *rem gets the remainder.
 // Division by zero gives all ones: no caller divides by zero.

@@ -1,0 +1,39 @@
+// memory.cc - the memory moves that g++ calls on its own in a freestanding
+// build with no C library: TALMO.COM (real mode, 386 or later) and TALMO.EXE
+// (i686) both link this file. Built with -fno-tree-loop-distribute-patterns,
+// so that these loops never become calls to themselves.
+
+using Size = __SIZE_TYPE__;
+
+extern "C" {
+
+void* memset(void* dest, int byte, Size n) {
+  void* d = dest;
+  asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(byte) : "memory");
+  return dest;
+}
+
+void* memcpy(void* dest, const void* src, Size n) {
+  void* d = dest;
+  asm volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
+  return dest;
+}
+
+void* memmove(void* dest, const void* src, Size n) {
+  unsigned char* d = static_cast<unsigned char*>(dest);
+  const unsigned char* s = static_cast<const unsigned char*>(src);
+  if (d <= s) return memcpy(dest, src, n);
+  while (n--) d[n] = s[n];
+  return dest;
+}
+
+int memcmp(const void* a, const void* b, Size n) {
+  const unsigned char* x = static_cast<const unsigned char*>(a);
+  const unsigned char* y = static_cast<const unsigned char*>(b);
+  for (; n; --n, ++x, ++y) {
+    if (*x != *y) return *x - *y;
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,17 @@
+// win32.h - what the Win32 layer adds to the platform seam for its entry.
+#ifndef TALMO_PLATFORM_WIN32_WIN32_H
+#define TALMO_PLATFORM_WIN32_WIN32_H
+
+#include "platform/platform.h"
+
+namespace win32 {
+
+// Starts the layer's clock, installs the console control handler (Ctrl+C
+// and Ctrl+Break set the break flag and end nothing) and turns off
+// Windows' own "insert a disk" boxes, so that a device failure only fails
+// the call.
+void Start();
+
+}  // namespace win32
+
+#endif  // TALMO_PLATFORM_WIN32_WIN32_H

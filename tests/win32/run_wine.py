@@ -1,0 +1,713 @@
+#!/usr/bin/env python3
+"""run_wine.py - runs TALMO.EXE under wine, one wine process per case.
+
+--setup makes the wine prefix of a test run (wineboot, then a persistent
+wineserver and one silent warm-up run); --group runs one group of cases in
+it; --teardown stops its server. Each case gets its own folder. Where a
+case can run on POSIX too, the POSIX build runs it in a folder of its own,
+with no terminal, and both must give the same status, files, console lines
+and standard output: without a console, TALMO.EXE shows its console on
+standard error in UTF-8, as the POSIX build does. The console group runs
+wine's cmd on a pseudo-terminal, so that there is a console, and reads it
+back with SCRDUMP.EXE.
+
+Every group first runs STATUS.EXE, which ends with status 37: a wine that
+cannot run 32-bit programs ends them with 0, and would pass the rest.
+
+Exit status: 0 when every case of the group passed, 1 when one failed,
+77 (skipped) when wine is not installed.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DROP = "dobbs.bat"
+EXAMPLE_LINE = b"1 16800 x 2 y /ARQ\r\n"
+NO_MAILER = "No valid mailer specified"
+BANNER = ("REM  " + "=" * 37 + " ").encode()
+KNOWN_STATUS = 37
+RUSSIAN = "ru_RU.UTF-8"
+
+
+class Case:
+    """One TALMO run: command words, files to start from, expectations.
+
+    words        the command words; wine builds the command line from them
+    files        {name: bytes, or None for a folder}, "/" separating folders
+    posix_words  the words for the POSIX run (None: the same words);
+                 posix=False for a case that only Windows can run
+    status       the exit status wanted
+    line2        (launch batch name, its wanted second line)
+    screen       the wanted console lines (None: not checked)
+    check        a function (result) -> error text or None, for the rest
+    read_only    names of files laid out with no write permission
+    russian      run TALMO.EXE under a Russian locale (OEM code page 866)
+    """
+
+    def __init__(self, name, words, files=None, *, posix_words=None,
+                 posix=True, status=0, line2=None, screen=(), check=None,
+                 read_only=(), russian=False):
+        self.name = name
+        self.words = words
+        self.files = {DROP: EXAMPLE_LINE, "wc": None} if files is None \
+            else files
+        self.posix_words = posix_words if posix_words is not None else words
+        self.posix = posix
+        self.status = status
+        self.line2 = line2
+        self.screen = screen
+        self.check = check
+        self.read_only = read_only
+        self.russian = russian
+
+
+class Result:
+    def __init__(self, status, files, screen, stdout=b"", cursor=None,
+                 folder=None, attributes=None):
+        self.status = status
+        self.files = files      # {name as on disk: bytes}, "/" separated
+        self.screen = screen    # non-blank console lines
+        self.stdout = stdout
+        self.cursor = cursor    # (row, column) from 1, console group only
+        self.attributes = attributes  # the set of cell attributes shown
+        self.folder = folder
+
+
+def wine_env(prefix):
+    return dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
+                LANG="C.UTF-8", WINEDLLOVERRIDES="winedbg.exe=d")
+
+
+def lay_out(folder, files):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name, data in files.items():
+        path = os.path.join(folder, *name.split("/"))
+        if data is None:
+            os.makedirs(path, exist_ok=True)
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+
+
+def prepare(case, folder):
+    lay_out(folder, case.files)
+    for name in case.read_only:
+        os.chmod(os.path.join(folder, *name.split("/")), 0o444)
+
+
+def outputs(folder, brought, own=()):
+    """Every file new or changed since lay_out, but the harness's own."""
+    found = {}
+    for top, _, names in os.walk(folder):
+        for n in names:
+            rel = os.path.relpath(os.path.join(top, n), folder)
+            rel = rel.replace(os.sep, "/")
+            try:
+                with open(os.path.join(top, n), "rb") as f:
+                    data = f.read()
+            except OSError as e:
+                data = f"unreadable: {e}".encode()
+            if rel not in own and brought.get(rel) != data:
+                found[rel] = data
+    return found
+
+
+def console_lines(data):
+    text = data.decode("utf-8", "replace").replace("\r\n", "\n")
+    return [r.rstrip() for r in text.split("\n") if r.strip()]
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
+OWN = {"OUT.TXT", "ERR.TXT", "wc/FILL"}
+
+
+def started_as_windows_process(p, timeout=20):
+    """Waits until the wine launcher p has become the Windows process: its
+    first argument is then TALMO.EXE itself. The program's entry, and its
+    break handler, follow within some tens of milliseconds."""
+    end = time.monotonic() + timeout
+    while p.poll() is None and time.monotonic() < end:
+        try:
+            with open(f"/proc/{p.pid}/cmdline", "rb") as f:
+                if f.read().split(b"\0")[0].upper().endswith(b"TALMO.EXE"):
+                    return
+        except OSError:
+            pass
+        time.sleep(0.002)
+
+
+def run_wine(case, folder, args, delay=None, laid_out=False):
+    """Runs TALMO.EXE with the case's words, standard handles on files;
+    with delay, SIGINT goes to its process group that many seconds after
+    the launcher has become TALMO.EXE."""
+    if not laid_out:
+        prepare(case, folder)
+    out, err = os.path.join(folder, "OUT.TXT"), os.path.join(folder, "ERR.TXT")
+    with open(out, "wb") as o, open(err, "wb") as e:
+        env = args.env if not case.russian else \
+            dict(args.env, LANG=RUSSIAN, LOCPATH=args.locales)
+        p = subprocess.Popen(["wine", args.talmo_exe] + case.words, cwd=folder,
+                             env=env, stdin=subprocess.DEVNULL, stdout=o,
+                             stderr=e, start_new_session=True)
+        if delay is not None:
+            started_as_windows_process(p)
+            time.sleep(delay)
+            os.killpg(p.pid, signal.SIGINT)
+        try:
+            status = p.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            status = p.wait()
+    return Result(status, outputs(folder, case.files, OWN),
+                  console_lines(read(err)), read(out), folder=folder)
+
+
+def run_posix(case, folder, args, laid_out=False):
+    if not laid_out:
+        prepare(case, folder)
+    p = subprocess.run([args.talmo] + case.posix_words, cwd=folder,
+                       stdin=subprocess.DEVNULL, capture_output=True,
+                       start_new_session=True, timeout=30)
+    return Result(p.returncode, outputs(folder, case.files, OWN),
+                  console_lines(p.stderr), p.stdout)
+
+
+def run_batch(case, folder, args, lines, tty=False):
+    """Runs RUN.BAT (the lines) with wine's cmd in a folder holding the
+    Windows programs; on a fresh 80x25 pseudo-terminal when tty is set."""
+    prepare(case, folder)
+    for tool in ("TALMO.EXE", "SCRDUMP.EXE", "WILDCAT.EXE"):
+        shutil.copy(os.path.join(args.tools, tool) if tool != "TALMO.EXE"
+                    else args.talmo_exe, os.path.join(folder, tool))
+    with open(os.path.join(folder, "RUN.BAT"), "wb") as f:
+        f.write(("\r\n".join(["@echo off"] + lines) + "\r\n").encode())
+    command = ["wine", "cmd", "/c", "RUN.BAT"]
+    if tty:
+        command = ["script", "-qec",
+                   "stty rows 25 cols 80; exec wine cmd /c RUN.BAT",
+                   "/dev/null"]
+    subprocess.run(command, cwd=folder, env=args.env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+    own = {"TALMO.EXE", "SCRDUMP.EXE", "WILDCAT.EXE", "RUN.BAT", "STATUS.TXT",
+           "SCREEN.TXT", "OUT.TXT"}
+    try:
+        status = int(read(os.path.join(folder, "STATUS.TXT")).strip())
+    except ValueError:
+        status = None
+    rows = read(os.path.join(folder, "SCREEN.TXT")).decode("utf-8").split("\n")
+    cursor = attributes = None
+    if len(rows) >= 2 and rows[-2].startswith("cursor "):
+        last = rows[-2].split()
+        cursor = (int(last[1]), int(last[2]))
+        attributes = {a for a in range(32) if int(last[4]) >> a & 1}
+        rows = rows[:-2]
+    return Result(status, outputs(folder, case.files, own),
+                  [r for r in rows if r.strip()],
+                  read(os.path.join(folder, "OUT.TXT")), cursor, folder,
+                  attributes)
+
+
+def check(case, r):
+    errors = []
+    if case.status is not None and r.status != case.status:
+        errors.append(f"status {r.status}, wanted {case.status}")
+    if case.line2 is not None:
+        name, line = case.line2
+        data = r.files.get(name)
+        if data is None:
+            errors.append(f"no {name}; files: {sorted(r.files)}")
+        else:
+            lines = data.split(b"\r\n")
+            if (len(lines) != 7 or lines[6] != b"" or
+                    lines[0] != b"@ECHO OFF" or lines[2] != BANNER or
+                    lines[5] != BANNER):
+                errors.append(f"{name} is not a six-line batch: {data!r}")
+            elif lines[1] != line.encode("cp437"):
+                errors.append(f"{name} line 2 {lines[1]!r}, wanted {line!r}")
+    if case.screen is not None and list(case.screen) != r.screen:
+        errors.append(f"console {r.screen}, wanted {list(case.screen)}")
+    if case.check:
+        e = case.check(r)
+        if e:
+            errors.append(e)
+    return errors
+
+
+def compare(win, posix):
+    errors = []
+    for what in ("status", "files", "screen", "stdout"):
+        w, p = getattr(win, what), getattr(posix, what)
+        if w != p:
+            errors.append(f"{what}: Windows {w!r}, POSIX {p!r}")
+    return errors
+
+
+# ---------------------------------------------------------------------------
+# The cases
+
+
+def drop(line, name=DROP):
+    return {name: line, "wc": None}
+
+
+def stop(error, site):
+    return [f"Error {error} at pgm-ctr: {site}"]
+
+
+def no_files(r):
+    return f"files written: {sorted(r.files)}" if r.files else None
+
+
+def only_files(*names):
+    def check_names(r):
+        if sorted(r.files) != sorted(names):
+            return f"files {sorted(r.files)}, wanted {sorted(names)}"
+        return None
+    return check_names
+
+
+EXAMPLE = [
+    Case("example", ["wc", "fdsw", "3", "2"],
+         line2=("wc/DOWC2.BAT", "WILDCAT /B 19200MNP 2 /T"),
+         check=only_files("wc/DOWC2.BAT")),
+    # Under wine a command line with no words ends in a space.
+    Case("empty-command-line", [], status=1, screen=[NO_MAILER],
+         check=no_files),
+    Case("no-mailer", ["wc", "bogus", "3"], status=1, screen=[NO_MAILER],
+         check=no_files),
+    # Names are found whatever their case; a new one is made upper-case.
+    Case("lower-case-names-kept", ["WC", "FDNC", "3"],
+         {"DOBBS.BAT": b"1 7200 x 4\r\n", "wc/dowc.bat": b"old " * 90},
+         line2=("wc/dowc.bat", "WILDCAT /B 9600 4 /T"),
+         check=only_files("wc/dowc.bat")),
+    Case("new-name-upper-case", ["wc", "im", "3", "node7x"],
+         drop(b"1 12000 x 7 /None\r\n"),
+         line2=("wc/DOWCNODE7X.BAT", "WILDCAT /B 14400 7 /T")),
+    # The command line and names are code page 437 whatever the machine's
+    # OEM page: page 866, a Russian machine's, has no a with diaeresis
+    # (0x84 in 437). On disk both builds name the files in UTF-8.
+    Case("code-page-437-names", ["wc", "fdml", "3", "\u00e4"],
+         drop(b"1 9600 x 2 y /ARQ\r\n", "dobbs\u00e4.bat"), russian=True,
+         line2=("wc/DOWC\u00e4.BAT", "WILDCAT /B 9600MNP 2 /T")),
+]
+EXAMPLE += [
+    Case(f"mailer-{ident}", ["wc", ident, "4"] + ([node] if node else []),
+         drop(line, dropname),
+         line2=(f"wc/DOWC{node}.BAT", want))
+    for ident, node, dropname, line, want in [
+        ("im", "", DROP, b"1 9600 x 2 / y\r\n", "WILDCAT /B 9600 2 /T"),
+        ("IM", "", DROP, b"1 9600 x 2 /NONE y\r\n", "WILDCAT /B 9600MNP 2 /T"),
+        ("fdnc", "", DROP, b"1 14400 x 2\r\n", "WILDCAT /B 14400 2 /T"),
+        ("FdSw", "", DROP, b"1 2400 x 2 y /NONE\r\n", "WILDCAT /B 2400 2 /T"),
+        ("FDML", "3", "dobbs3.bat", b"1 4800 x 3 y /ARQ\r\n",
+         "WILDCAT /B 4800MNP 3 /T"),
+    ]
+]
+
+
+# No printer or serial names here: wine opens COM1 on the machine's own
+# serial port. The core stops on them before the platform sees a name, as
+# the POSIX tests show.
+STOPS = [
+    Case(name, words, files, status=error, screen=stop(error, site),
+         check=check_files)
+    for name, words, files, error, site, check_files in [
+        ("no-drop-file", ["wc", "fdsw", "3"], {"wc": None}, 53, 210, None),
+        ("empty-drop-file", ["wc", "fdsw", "3"], drop(b""), 62, 220, None),
+        ("eof-mark-first", ["wc", "im", "3"], drop(b"\x1a1 2 3\r\n"), 62, 220,
+         None),
+        ("missing-folder", ["nope", "fdsw", "3"], drop(EXAMPLE_LINE), 76, 410,
+         None),
+        # POSIX has no drives; under wine Q: is not one.
+        ("missing-drive", ["Q:\\wc", "fdsw", "3"], drop(EXAMPLE_LINE), 68,
+         410, None),
+        ("wildcard-folder", ["w?", "fdsw", "3"], drop(EXAMPLE_LINE), 64, 410,
+         None),
+        # A name Windows will not take (its error 123) names no folder.
+        ("invalid-name", ["w<c", "fdsw", "3"], drop(EXAMPLE_LINE), 76, 410,
+         None),
+        ("unsafe-rate", ["wc", "fdsw", "4"], drop(b"1 96|00 x 2 y /ARQ\r\n"),
+         5, 300, no_files),
+        ("unsafe-fourth", ["wc", "fdsw", "4"],
+         drop(b"1 9600 x 2%PATH% y /ARQ\r\n"), 5, 310, no_files),
+        ("folder-as-batch", ["wc", "fdsw", "3"],
+         {DROP: EXAMPLE_LINE, "wc/DOWC.BAT": None}, 75, 410, no_files),
+        ("keyboard", ["KYBD:", "fdsw", "3"], drop(EXAMPLE_LINE), 54, 410,
+         no_files),
+    ]
+]
+# The read-only attribute is the platform's: the stop holds for root too,
+# and the batch stays as it was.
+STOPS.append(Case("read-only-batch", ["wc", "fdsw", "3"],
+                  {DROP: EXAMPLE_LINE, "wc/DOWC.BAT": b"old\r\n"}, status=75,
+                  screen=stop(75, 410), check=no_files,
+                  read_only=["wc/DOWC.BAT"]))
+# A character that page 437 lacks is "?", never a look-alike: the best fit
+# of a full-width backslash would be a folder separator. POSIX takes the
+# UTF-8 bytes of the word as they are.
+STOPS.append(Case("no-best-fit", ["wc", "fdsw", "3", "\u014d\uff3c"],
+                  posix=False, status=64, screen=stop(64, 410),
+                  check=no_files))
+
+
+def differential(name, words, files):
+    return Case(name, words, files, status=None, screen=None)
+
+
+# The same drop files and words on both builds: status, files, console and
+# standard output must agree byte for byte.
+DIFFERENTIAL = [differential(n, w, f) for n, w, f in [
+    ("rates-mode-3", ["wc", "fdnc", "3"], drop(b"1 12000 x 4\r\n")),
+    ("rate-above-19200", ["wc", "fdnc", "3"], drop(b"1 &H7FFF x 4\r\n")),
+    ("rate-mode-other", ["wc", "fdnc", "03"], drop(b"1 28800 x 4\r\n")),
+    ("cr-only", ["wc", "fdsw", "3", "1"], drop(b"1 28800 x 1 y /ARQ\rnext")),
+    ("lf-only", ["wc", "fdsw", "3"], drop(b"1 2400 x 1 y /NONE\nz 1\n")),
+    ("no-line-end", ["wc", "fdnc", "3"], drop(b"1 12000 x 4 /X")),
+    ("eof-mid-line", ["wc", "fdnc", "3"], drop(b"1 12000 x 4\x1a /X\r\n")),
+    ("crlf-on-boundary", ["wc", "fdnc", "3"],
+     drop(b"1 7200 x " + b"4" * 117 + b" A\r\nB C D E F\r\n")),
+    ("long-line", ["wc", "im", "3", "9"],
+     drop(b"1 14400 x 9 /None " + b"w" * 2900 + b"\r\n")),
+    ("line-too-long", ["wc", "fdsw", "3"],
+     drop(b"1 " + b"9" * 32760 + b" x\r\n")),
+    ("spaces-and-tabs", ["wc", "FDSW", "3"],
+     drop(b"   1   16800  x\t 2   y   /ARQ   \r\n")),
+    ("code-page-bytes", ["wc", "fdsw", "4"],
+     drop(b"1 9600 x \x84\x81\x94\xdb y /ARQ\r\n")),
+    ("old-batch-kept-on-stop", ["wc", "fdsw", "3"],
+     {DROP: b"1 96>00 x 2 y z\r\n", "wc/DOWC.BAT": b"old\r\n"}),
+    ("sub-folder", ["wc\\in", "fdml", "3", "12"],
+     {"DOBBS12.BAT": b"1 21600 x 12 y /ARQ\r\n", "wc/in": None}),
+    ("more-words", ["wc", "FDNC", "3", "2", "more", "words"],
+     drop(b"1 12000 x 2 /ARQ z\r\n")),
+    ("rate-missing", ["wc", "fdsw", "3"], drop(b"1\r\n")),
+    ("null-device", ["NULL:", "fdsw", "3", "2"], drop(EXAMPLE_LINE)),
+    ("scrn-device", ["scrn:", "fdsw", "3"],
+     drop(b"1 16800 x " + b"N" * 100 + b" y /ARQ\r\n")),
+    ("cons-device", ["CONS:", "fdsw", "3", "2"], drop(EXAMPLE_LINE)),
+]]
+
+
+# A drive letter that exists: wine's Z: is the Unix root.
+DRIVES = [
+    Case("drive-letter", None, posix_words=["wc", "fdsw", "3", "2"],
+         line2=("wc/DOWC2.BAT", "WILDCAT /B 19200MNP 2 /T")),
+]
+
+
+def launch_check(called):
+    def check_launch(r):
+        tail = r.files.get("WCTAIL.TXT")
+        if tail != b" /B 19200MNP 2 /T\r\n":
+            return f"WILDCAT started with {tail!r}"
+        if ("BACK.TXT" in r.files) != called:
+            return "the caller went on" if not called else \
+                "the caller did not go on"
+        return None
+    return check_launch
+
+
+# The written batch, run by wine's cmd: WILDCAT starts once with exactly
+# the intended tail; the banner shows nothing and runs nothing. Chained
+# to, it ends the caller's batch; called, it returns to it.
+LAUNCH = [
+    (Case(f"{how}-launch-batch", ["wc", "fdsw", "3", "2"], posix=False,
+          status=None, screen=None, check=launch_check(how == "call")),
+     ["TALMO.EXE wc fdsw 3 2", prefix + "wc\\DOWC2.BAT",
+      "echo back > BACK.TXT"])
+    for how, prefix in [("chain", ""), ("call", "call ")]
+]
+
+
+def cursor_at(row, col):
+    def check_cursor(r):
+        return None if r.cursor == (row, col) else \
+            f"cursor {r.cursor}, wanted {(row, col)}"
+    return check_cursor
+
+
+def fill_lines(n):
+    return b"".join(b"fill %d\r\n" % i for i in range(1, n + 1))
+
+
+def console_case(name, words, files, before, screen, cursor, status=1,
+                 redirect=False, check_more=None):
+    def check_console(r):
+        e = cursor_at(*cursor)(r)
+        if not e and r.attributes != {7}:
+            e = f"cell attributes {r.attributes}, wanted only 7"
+        if not e and redirect and r.stdout:
+            e = f"standard output {r.stdout!r}"
+        return e or (check_more(r) if check_more else None)
+    lines = before + ["TALMO.EXE " + " ".join(words) +
+                      (" > OUT.TXT" if redirect else ""),
+                      "echo %errorlevel% > STATUS.TXT",
+                      "SCRDUMP.EXE SCREEN.TXT"]
+    return (Case(name, words, files, posix=False, status=status,
+                 screen=screen, check=check_console), lines)
+
+
+STOP_53 = "Error 53 at pgm-ctr: 210"
+# Wine's console starts blank with the cursor at (1, 1).
+CONSOLE = [
+    console_case("message", ["wc", "bogus"], None, [], [NO_MAILER], (2, 1)),
+    console_case("stop", ["wc", "fdsw", "3"], {"wc": None}, [], [STOP_53],
+                 (2, len(STOP_53) + 1), status=53),
+    # Redirection does not capture the console.
+    console_case("redirected", ["wc", "xx"], None, [], [NO_MAILER], (2, 1),
+                 redirect=True),
+    # On the last row the line end scrolls the window.
+    console_case("bottom-row", ["wc", "xx"],
+                 dict(drop(EXAMPLE_LINE), **{"FILL.TXT": fill_lines(30)}),
+                 ["type FILL.TXT"],
+                 [f"fill {i}" for i in range(8, 31)] + [NO_MAILER], (25, 1)),
+    # A text that does not fit the rest of the row starts on the next one.
+    console_case("column-60", ["wc", "xx"],
+                 dict(drop(EXAMPLE_LINE), **{"FILL.TXT": b"x" * 59}),
+                 ["type FILL.TXT"], ["x" * 59, NO_MAILER], (3, 1)),
+    # Code-page-437 bytes are their glyphs, whatever the machine's page.
+    console_case("glyphs", ["SCRN:", "fdsw", "4"],
+                 drop(b"1 9600 x \x84\x81\x94\xdb\xb0 y /ARQ\r\n"), [],
+                 None, (7, 1), status=0,
+                 check_more=lambda r: None if
+                 "WILDCAT /B 9600MNP äüö█░ /T" in r.screen else
+                 f"console {r.screen}"),
+]
+
+
+def break_check(r):
+    return None if not r.files and not r.screen else \
+        f"files {sorted(r.files)}, console {r.screen} after Ctrl+C"
+
+
+# Ctrl+C during the beep: no line is written and the status is 130.
+BREAK = [Case("ctrl-c-in-beep", ["wc", "xx"], posix=False, status=130,
+              screen=None, check=break_check)]
+
+
+def empty_batch(name):
+    def check_empty(r):
+        data = r.files.get(name, b"(none)")
+        return None if data == b"" else \
+            f"launch batch {data!r}, wanted empty"
+    return check_empty
+
+
+# A full disk: a small tmpfs, filled but for a few KiB, as the launch
+# batch's folder. The run stops with 61 and leaves the batch empty.
+LONG_WORD = b"W" * 20000
+DISK = [
+    Case("disk-full-new-batch", ["wc", "fdsw", "4"],
+         drop(b"1 9600 x " + LONG_WORD + b" y /ARQ\r\n"), status=61,
+         screen=stop(61, 422), check=empty_batch("wc/DOWC.BAT")),
+    Case("disk-full-old-batch", ["wc", "fdsw", "4"],
+         {DROP: b"1 9600 x " + LONG_WORD + b" y /ARQ\r\n",
+          "wc/DOWC.BAT": b"old " * 1000}, status=61,
+         screen=stop(61, 422), check=empty_batch("wc/DOWC.BAT")),
+]
+DISK_FREE = 8192
+
+
+def on_small_disk(case, folder, args, run):
+    """Runs a case with its wc folder on a 64 KiB tmpfs that a file FILL
+    fills but for DISK_FREE bytes."""
+    lay_out(folder, dict({k: v for k, v in case.files.items()
+                          if not k.startswith("wc/")}, wc=None))
+    wc = os.path.join(folder, "wc")
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", wc],
+                   check=True)
+    try:
+        for name, data in case.files.items():
+            if name.startswith("wc/"):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+        fill = os.path.join(wc, "FILL")
+        fd = os.open(fill, os.O_WRONLY | os.O_CREAT)
+        try:
+            while os.write(fd, b"\0" * 4096) > 0:
+                pass
+        except OSError:
+            pass
+        os.close(fd)
+        os.truncate(fill, os.path.getsize(fill) - DISK_FREE)
+        return run(case, folder, args, laid_out=True)
+    finally:
+        subprocess.run(["umount", wc], check=False)
+
+
+def can_mount():
+    if os.geteuid() != 0:
+        return False
+    with tempfile.TemporaryDirectory() as d:
+        ok = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k",
+                             "tmpfs", d], stderr=subprocess.DEVNULL).returncode
+        if ok == 0:
+            subprocess.run(["umount", d])
+        return ok == 0
+
+
+# ---------------------------------------------------------------------------
+# Groups and the runs
+
+
+def plain(cases):
+    return [(c, run_wine) for c in cases]
+
+
+def drive_case(case, folder, args):
+    case.words = ["Z:" + os.path.join(folder, "wc").replace("/", "\\"),
+                  "fdsw", "3", "2"]
+    return run_wine(case, folder, args)
+
+
+def batch_runner(lines, tty):
+    return lambda c, folder, args: run_batch(c, folder, args, lines, tty)
+
+
+# The beep waits at least 0.44 s from the program's entry: a SIGINT 0.2 s
+# after the process has become TALMO.EXE falls inside it, after the break
+# handler is installed.
+def break_runner(c, folder, args):
+    return run_wine(c, folder, args, delay=0.2)
+
+
+def disk_runner(c, folder, args):
+    return on_small_disk(c, folder, args, run_wine)
+
+
+GROUPS = {
+    "example": plain(EXAMPLE),
+    "stops": plain(STOPS),
+    "differential": plain(DIFFERENTIAL) + [(c, drive_case) for c in DRIVES],
+    "console": [(c, batch_runner(lines, True)) for c, lines in CONSOLE],
+    "launch": [(c, batch_runner(lines, False)) for c, lines in LAUNCH],
+    "break": [(c, break_runner) for c in BREAK],
+    "disk": [(c, disk_runner) for c in DISK],
+}
+
+
+def run_case(case, runner, args):
+    folder = os.path.join(args.work, args.group, case.name)
+    win = runner(case, os.path.join(folder, "win"), args)
+    errors = check(case, win)
+    if case.posix:
+        posix_folder = os.path.join(folder, "posix")
+        if runner is disk_runner:
+            posix = on_small_disk(case, posix_folder, args, run_posix)
+        else:
+            posix = run_posix(case, posix_folder, args)
+        errors += compare(win, posix)
+    return case, errors
+
+
+def known_status(args):
+    """STATUS.EXE must end with its own status, or wine runs nothing."""
+    p = subprocess.run(["wine", os.path.join(args.tools, "STATUS.EXE")],
+                       env=args.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=60)
+    if p.returncode != KNOWN_STATUS:
+        print(f"wine ran STATUS.EXE with status {p.returncode}, wanted "
+              f"{KNOWN_STATUS}: wine cannot run 32-bit programs "
+              "(is wine32 installed?)")
+        return False
+    return True
+
+
+def setup(args):
+    """A fresh prefix, its one wineboot waited for, then a persistent
+    server: otherwise a new server starts every few seconds."""
+    shutil.rmtree(args.prefix, ignore_errors=True)
+    os.makedirs(args.prefix)
+    quiet = dict(env=args.env, stdin=subprocess.DEVNULL,
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
+    subprocess.run(["wineserver", "-w"], timeout=300, **quiet)
+    subprocess.run(["wineserver", "-p"], timeout=60, start_new_session=True,
+                   **quiet)
+    # The first run starts wine's services, which keep its handles open.
+    subprocess.run(["wine", os.path.join(args.tools, "STATUS.EXE")],
+                   timeout=120, **quiet)
+    # Wine takes its OEM code page from the locale: one whose page is not
+    # 437, made here so that the machine needs only the locale sources.
+    os.makedirs(args.locales, exist_ok=True)
+    made = subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8",
+                           os.path.join(args.locales, RUSSIAN)])
+    if made.returncode != 0:
+        print(f"localedef could not make {RUSSIAN}: is locales installed?")
+        return 1
+    return 0 if known_status(args) else 1
+
+
+def teardown(args):
+    subprocess.run(["wineserver", "-k"], env=args.env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+    shutil.rmtree(args.prefix, ignore_errors=True)
+    shutil.rmtree(args.locales, ignore_errors=True)
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    step = ap.add_mutually_exclusive_group(required=True)
+    step.add_argument("--setup", action="store_true")
+    step.add_argument("--teardown", action="store_true")
+    step.add_argument("--group", choices=sorted(GROUPS))
+    ap.add_argument("--talmo-exe", required=True)
+    ap.add_argument("--tools", required=True)
+    ap.add_argument("--talmo", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--jobs", type=int,
+                    default=int(os.environ.get("TALMO_WINE_JOBS", "2")))
+    args = ap.parse_args()
+    if not shutil.which("wine"):
+        print("wine is not installed: skipped")
+        return 77
+    args.work = os.path.abspath(args.work)
+    args.prefix = os.path.join(args.work, "prefix")
+    args.locales = os.path.join(args.work, "locales")
+    args.env = wine_env(args.prefix)
+    args.talmo = os.path.abspath(args.talmo)
+    args.talmo_exe = os.path.abspath(args.talmo_exe)
+    if args.setup:
+        return setup(args)
+    if args.teardown:
+        return teardown(args)
+    if not known_status(args):
+        return 1
+    cases = GROUPS[args.group]
+    if args.group == "disk" and not can_mount():
+        print("a tmpfs cannot be mounted here (not root): skipped")
+        return 77
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for case, errors in pool.map(lambda c: run_case(c[0], c[1], args),
+                                     cases):
+            print(f"{'FAIL' if errors else 'ok  '} {case.name}")
+            for e in errors:
+                print(f"     {e}")
+            failed += bool(errors)
+    print(f"{len(cases) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
