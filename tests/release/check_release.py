@@ -3,7 +3,7 @@
 into <build>/dist, as a sysop meets them.
 
   contents      the DOS zip: its names, its text files, FILE_ID.DIZ and the
-                LSM entry; the .deb: its fields, its files and what lintian
+                LSM entry; the Windows zip, when TALMO.EXE is built; the .deb: its fields, its files and what lintian
                 still says of it (each tag allowed below is explained)
   package       the .deb installed with dpkg into a scratch root (the machine
                 itself is not changed), used from there, and removed
@@ -28,7 +28,8 @@ VERSION = "1.1"
 ZIP = f"talmo-{VERSION}-dos.zip"
 DOS_ENTRIES = ["FILE_ID.DIZ", "TALMO.COM", "TALMO.DOC", "NODE.BAT",
                "LICENSE.TXT", "APPINFO/", "APPINFO/TALMO.LSM"]
-DOS_TEXT = [n for n in DOS_ENTRIES if n != "TALMO.COM" and not n.endswith("/")]
+WIN_ZIP = f"talmo-{VERSION}-win.zip"
+WIN_ENTRIES = ["TALMO.EXE", "TALMO.TXT", "NODE.CMD", "LICENSE.TXT"]
 DEB_FILES = {
     "/usr/bin/talmo", "/usr/share/man/man1/talmo.1.gz",
     "/usr/share/doc/talmo/README.md", "/usr/share/doc/talmo/copyright",
@@ -71,33 +72,56 @@ def dos_name(name):
                for p in name.rstrip("/").split("/"))
 
 
-def check_zip(f, build, source):
-    with zipfile.ZipFile(os.path.join(build, "dist", ZIP)) as z:
+def read_zip(f, build, source, name, entries, program, encoding):
+    """Checks one zip's entries, their order and time stamps, that program
+    is the build's own, and that every other file is text with CR LF line
+    ends of at most 79 columns that never names the BBS product; returns
+    the text files as lists of lines."""
+    with zipfile.ZipFile(os.path.join(build, "dist", name)) as z:
         infos = z.infolist()
         names = [i.filename for i in infos]
-        f.check(names == DOS_ENTRIES, f"zip entries {names}")
+        f.check(names == entries, f"{name} entries {names}")
         stamp = time.gmtime(commit_epoch(source) // 2 * 2)[:6]  # zip: 2 s
         for i in infos:
-            f.check(dos_name(i.filename), f"{i.filename}: not an 8.3 name")
             f.check(i.date_time == stamp, f"{i.filename}: time {i.date_time}, "
                     f"commit {stamp}")
         data = {n: z.read(n) for n in names if not n.endswith("/")}
-    with open(os.path.join(build, "TALMO.COM"), "rb") as com:
-        f.check(data.get("TALMO.COM") == com.read(), "TALMO.COM is not the build's")
+    with open(os.path.join(build, program), "rb") as built:
+        f.check(data.pop(program, None) == built.read(),
+                f"{program} is not the build's")
     text = {}
-    for name in DOS_TEXT:
-        raw = data.get(name, b"")
+    for entry, raw in data.items():
         lines = raw.split(b"\r\n")
         f.check(raw.endswith(b"\r\n") and b"\n" not in raw.replace(b"\r\n", b"")
                 and b"\r" not in raw.replace(b"\r\n", b""),
-                f"{name}: not CR LF lines")
-        lines = [line.decode("cp437") for line in lines[:-1]]
+                f"{entry}: not CR LF lines")
+        lines = [line.decode(encoding) for line in lines[:-1]]
         for n, line in enumerate(lines, 1):
-            f.check(len(line) <= 79, f"{name}:{n}: {len(line)} columns")
+            f.check(len(line) <= 79, f"{entry}:{n}: {len(line)} columns")
         f.check(not PRODUCT_NAME.search("\n".join(lines)),
-                f"{name} names the BBS product")
-        text[name] = lines
+                f"{entry} names the BBS product")
+        text[entry] = lines
+    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as lic:
+        f.check(text.get("LICENSE.TXT") == lic.read().splitlines(),
+                f"{name}: LICENSE.TXT is not LICENSE")
+    return text
 
+
+def check_loop(f, source, text, manual, loop):
+    """The node loop is the one the README shows, line for line, and the
+    manual shows its commands."""
+    commands = [x for x in text[loop] if not x.startswith(("REM", "@ECHO"))]
+    f.check("\n".join("    " + x for x in commands) in "\n".join(text[manual]),
+            f"{manual} does not show the commands of {loop}")
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as readme:
+        f.check("\n".join(text[loop]) + "\n" in readme.read(),
+                f"the README does not show {loop} as shipped")
+
+
+def check_zip(f, build, source):
+    text = read_zip(f, build, source, ZIP, DOS_ENTRIES, "TALMO.COM", "cp437")
+    for name in DOS_ENTRIES:
+        f.check(dos_name(name), f"{name}: not an 8.3 name")
     diz = text["FILE_ID.DIZ"]
     f.check(1 <= len(diz) <= 10 and all(len(x) <= 45 for x in diz),
             f"FILE_ID.DIZ is {len(diz)} lines, widest "
@@ -118,9 +142,6 @@ def check_zip(f, build, source):
             time.gmtime(commit_epoch(source))), "LSM date is not the commit's")
     f.check("DOS" in fields.get("Platforms", ""), "LSM platforms")
 
-    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as lic:
-        f.check(text["LICENSE.TXT"] == lic.read().splitlines(),
-                "LICENSE.TXT is not LICENSE")
     for name in ["TALMO.DOC", "APPINFO/TALMO.LSM"]:
         f.check(any("LICENSE.TXT" in x for x in text[name]),
                 f"{name} does not name LICENSE.TXT")
@@ -128,15 +149,17 @@ def check_zip(f, build, source):
     for word in ["386", "FDSW", "FDML", "Rate mode 3", "ERRORLEVEL",
                  "Error N at pgm-ctr", "NODE.BAT", "TALMO /?"]:
         f.check(word in doc, f"TALMO.DOC does not tell of {word}")
-    # NODE.BAT is the loop the README shows, line for line, and TALMO.DOC
-    # shows its commands.
-    commands = [x for x in text["NODE.BAT"]
-                if not x.startswith(("REM", "@ECHO"))]
-    f.check("\n".join("    " + x for x in commands) in doc,
-            "TALMO.DOC does not show the commands of NODE.BAT")
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as readme:
-        f.check("\n".join(text["NODE.BAT"]) + "\n" in readme.read(),
-                "the README does not show NODE.BAT as shipped")
+    check_loop(f, source, text, "TALMO.DOC", "NODE.BAT")
+
+
+def check_win_zip(f, build, source):
+    text = read_zip(f, build, source, WIN_ZIP, WIN_ENTRIES, "TALMO.EXE",
+                    "utf-8")
+    doc = "\n".join(text["TALMO.TXT"])
+    for word in ["FDSW", "FDML", "Rate mode 3", "ERRORLEVEL", "LICENSE.TXT",
+                 "Error N at pgm-ctr", "NODE.CMD", "TALMO /?", "--help"]:
+        f.check(word in doc, f"TALMO.TXT does not tell of {word}")
+    check_loop(f, source, text, "TALMO.TXT", "NODE.CMD")
 
 
 def deb_field(deb, field):
@@ -275,6 +298,10 @@ def main():
     f = Failures()
     if args.check == "contents":
         check_zip(f, build, source)
+        if os.path.exists(os.path.join(build, "dist", WIN_ZIP)):
+            check_win_zip(f, build, source)
+        else:
+            print(f"{WIN_ZIP}: skipped, not built (no TALMO.EXE)")
         check_deb(f, build)
     elif args.check == "package":
         check_package(f, build, source)

@@ -49,11 +49,13 @@ class Case:
     check        a function (result) -> error text or None, for the rest
     read_only    names of files laid out with no write permission
     russian      run TALMO.EXE under a Russian locale (OEM code page 866)
+    crlf         Windows' standard output is the POSIX one with CR LF
+                 line ends
     """
 
     def __init__(self, name, words, files=None, *, posix_words=None,
                  posix=True, status=0, line2=None, screen=(), check=None,
-                 read_only=(), russian=False):
+                 read_only=(), russian=False, crlf=False):
         self.name = name
         self.words = words
         self.files = {DROP: EXAMPLE_LINE, "wc": None} if files is None \
@@ -66,6 +68,7 @@ class Case:
         self.check = check
         self.read_only = read_only
         self.russian = russian
+        self.crlf = crlf
 
 
 class Result:
@@ -307,6 +310,20 @@ EXAMPLE = [
          drop(b"1 9600 x 2 y /ARQ\r\n", "dobbs\u00e4.bat"), russian=True,
          line2=("wc/DOWC\u00e4.BAT", "WILDCAT /B 9600MNP 2 /T")),
 ]
+# Help and version, as on POSIX, "/?" as on DOS; only as the whole command
+# line.
+EXAMPLE += [
+    Case(f"option-{name}", words, posix_words=posix_words, crlf=True,
+         check=no_files)
+    for name, words, posix_words in [
+        ("slash-question", ["/?"], ["--help"]),
+        ("help", ["--help"], None),
+        ("h", ["-h"], None),
+        ("version", ["--version"], None),
+    ]
+]
+EXAMPLE.append(Case("option-not-alone", ["/?", "fdsw", "3"], status=64,
+                    screen=stop(64, 410), check=no_files))
 EXAMPLE += [
     Case(f"mailer-{ident}", ["wc", ident, "4"] + ([node] if node else []),
          drop(line, dropname),
@@ -468,8 +485,9 @@ STOP_53 = "Error 53 at pgm-ctr: 210"
 # Wine's console starts blank with the cursor at (1, 1).
 CONSOLE = [
     console_case("message", ["wc", "bogus"], None, [], [NO_MAILER], (2, 1)),
+    # A stop leaves its line ended, so the shell's text starts a line.
     console_case("stop", ["wc", "fdsw", "3"], {"wc": None}, [], [STOP_53],
-                 (2, len(STOP_53) + 1), status=53),
+                 (3, 1), status=53),
     # Redirection does not capture the console.
     console_case("redirected", ["wc", "xx"], None, [], [NO_MAILER], (2, 1),
                  redirect=True),
@@ -613,6 +631,8 @@ def run_case(case, runner, args):
             posix = on_small_disk(case, posix_folder, args, run_posix)
         else:
             posix = run_posix(case, posix_folder, args)
+        if case.crlf:
+            posix.stdout = posix.stdout.replace(b"\n", b"\r\n")
         errors += compare(win, posix)
     return case, errors
 

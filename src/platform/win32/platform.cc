@@ -474,8 +474,21 @@ Status Close(Handle handle) {
 
 Handle StandardOutput() { return FromWindows(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+// "/?" as on DOS and "--help" as on POSIX, both of which Windows users
+// type, and lines that end in CR LF.
+Conventions UserConventions() { return {true, true, true}; }
+
 void Exit(int status) {
-  if (g_screen != INVALID_HANDLE_VALUE) FlushRow();
+  if (g_screen != INVALID_HANDLE_VALUE) {
+    // A run that leaves the cursor inside a line (a stop message) ends that
+    // line, as a console program does, so the shell's next text starts on
+    // a line of its own.
+    if (g_cursor_col != 1) {
+      if (g_cursor_row == g_rows) ConsoleScroll();
+      ConsoleSetCursor(g_cursor_row < g_rows ? g_cursor_row + 1 : g_rows, 1);
+    }
+    FlushRow();
+  }
   FlushOut();
   ExitProcess(static_cast<UINT>(status));
 }
