@@ -26,6 +26,10 @@ import subprocess
 import sys
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "shared"))
+from differential import cases as differential_cases  # noqa: E402
+
 # Bookkeeping files in a case folder; every other file that a run leaves
 # behind new or changed, but for the tools, is its output.
 DOS_OWN = {"BEFORE.TXT", "RUN.BAT", "ST.BAT", "STATUS.TXT", "SCREEN.TXT",
@@ -557,30 +561,14 @@ def differential(name, words, files):
     return Case(name, words, files, status=None, screen=None)
 
 
-DIFFERENTIAL = [differential(n, w, f) for n, w, f in [
-    ("cr-only", ["WC", "fdsw", "3", "1"], drop(b"1 28800 x 1 y /ARQ\rnext")),
-    ("lf-only", ["WC", "fdsw", "3"], drop(b"1 2400 x 1 y /NONE\nz 1\n")),
-    ("no-line-end", ["WC", "fdnc", "3"], drop(b"1 12000 x 4 /X")),
-    ("eof-mid-line", ["WC", "fdnc", "3"], drop(b"1 12000 x 4\x1a /X\r\n")),
+DIFFERENTIAL = [differential(n, w, f) for n, w, f in
+                differential_cases("WC", DROP) + [
     ("empty-first-line", ["WC", "fdsw", "3"], drop(b"\r\n1 9600 x 1 y z")),
-    ("crlf-on-boundary", ["WC", "fdnc", "3"],
-     drop(b"1 7200 x " + b"4" * 117 + b" A\r\nB C D E F\r\n")),
     ("long-line", ["WC", "im", "3", "9"],
      drop(b"1 14400 x 9 /None " + b"w" * 290 + b"\r\n")),
-    ("spaces-and-tabs", ["WC", "FDSW", "3"],
-     drop(b"   1   16800  x\t 2   y   /ARQ   \r\n")),
-    ("code-page-bytes", ["WC", "fdsw", "4"],
-     drop(b"1 9600 x \x84\x81\x94 y /ARQ\r\n")),
     ("replaces-old-batch", ["WC", "fdsw", "3"],
      {DROP: EXAMPLE_LINE, "WC/dowc.bat": b"old " * 100}),
-    ("old-batch-kept-on-stop", ["WC", "fdsw", "3"],
-     {DROP: b"1 96>00 x 2 y z\r\n", "WC/DOWC.BAT": b"old\r\n"}),
-    ("sub-folder", ["WC\\IN", "fdml", "3", "12"],
-     {"DOBBS12.BAT": b"1 21600 x 12 y /ARQ\r\n", "WC/IN": None}),
     ("fdml-no-node", ["WC", "fdml", "3"], drop(b"1 16800 x 1 y /NONE\r\n")),
-    ("more-words", ["WC", "FDNC", "3", "2", "more", "words"],
-     drop(b"1 12000 x 2 /ARQ z\r\n")),
-    ("rate-missing", ["WC", "fdsw", "3"], drop(b"1\r\n")),
 ]]
 
 def empty_batch(r):

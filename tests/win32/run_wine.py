@@ -28,6 +28,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "shared"))
+from differential import cases as differential_cases  # noqa: E402
+
 DROP = "dobbs.bat"
 EXAMPLE_LINE = b"1 16800 x 2 y /ARQ\r\n"
 NO_MAILER = "No valid mailer specified"
@@ -390,31 +394,15 @@ def differential(name, words, files):
 
 # The same drop files and words on both builds: status, files, console and
 # standard output must agree byte for byte.
-DIFFERENTIAL = [differential(n, w, f) for n, w, f in [
+DIFFERENTIAL = [differential(n, w, f) for n, w, f in
+                differential_cases("wc", DROP) + [
     ("rates-mode-3", ["wc", "fdnc", "3"], drop(b"1 12000 x 4\r\n")),
     ("rate-above-19200", ["wc", "fdnc", "3"], drop(b"1 &H7FFF x 4\r\n")),
     ("rate-mode-other", ["wc", "fdnc", "03"], drop(b"1 28800 x 4\r\n")),
-    ("cr-only", ["wc", "fdsw", "3", "1"], drop(b"1 28800 x 1 y /ARQ\rnext")),
-    ("lf-only", ["wc", "fdsw", "3"], drop(b"1 2400 x 1 y /NONE\nz 1\n")),
-    ("no-line-end", ["wc", "fdnc", "3"], drop(b"1 12000 x 4 /X")),
-    ("eof-mid-line", ["wc", "fdnc", "3"], drop(b"1 12000 x 4\x1a /X\r\n")),
-    ("crlf-on-boundary", ["wc", "fdnc", "3"],
-     drop(b"1 7200 x " + b"4" * 117 + b" A\r\nB C D E F\r\n")),
     ("long-line", ["wc", "im", "3", "9"],
      drop(b"1 14400 x 9 /None " + b"w" * 2900 + b"\r\n")),
     ("line-too-long", ["wc", "fdsw", "3"],
      drop(b"1 " + b"9" * 32760 + b" x\r\n")),
-    ("spaces-and-tabs", ["wc", "FDSW", "3"],
-     drop(b"   1   16800  x\t 2   y   /ARQ   \r\n")),
-    ("code-page-bytes", ["wc", "fdsw", "4"],
-     drop(b"1 9600 x \x84\x81\x94\xdb y /ARQ\r\n")),
-    ("old-batch-kept-on-stop", ["wc", "fdsw", "3"],
-     {DROP: b"1 96>00 x 2 y z\r\n", "wc/DOWC.BAT": b"old\r\n"}),
-    ("sub-folder", ["wc\\in", "fdml", "3", "12"],
-     {"DOBBS12.BAT": b"1 21600 x 12 y /ARQ\r\n", "wc/in": None}),
-    ("more-words", ["wc", "FDNC", "3", "2", "more", "words"],
-     drop(b"1 12000 x 2 /ARQ z\r\n")),
-    ("rate-missing", ["wc", "fdsw", "3"], drop(b"1\r\n")),
     ("null-device", ["NULL:", "fdsw", "3", "2"], drop(EXAMPLE_LINE)),
     ("scrn-device", ["scrn:", "fdsw", "3"],
      drop(b"1 16800 x " + b"N" * 100 + b" y /ARQ\r\n")),
