@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -38,9 +39,15 @@ void Start(int argc, char** argv) {
   // A standard handle that was closed by the caller is opened on /dev/null,
   // so that no file TALMO opens can take its number: otherwise a console
   // message meant for standard error, or a "CONS:" line meant for standard
-  // output, would land in the launch batch.
+  // output, would land in the launch batch. One poll asks after all three:
+  // a closed handle comes back as POLLNVAL.
+  struct pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0},
+                               {STDERR_FILENO, 0, 0}};
+  bool polled = poll(standard, 3, 0) >= 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+    bool closed = polled ? (standard[fd].revents & POLLNVAL) != 0
+                         : fcntl(fd, F_GETFD) < 0;
+    if (closed && open("/dev/null", O_RDWR) != fd) break;
   }
   struct sigaction on_break = {};
   on_break.sa_handler = OnBreak;
@@ -84,6 +91,7 @@ namespace {
 
 int g_console = -1;
 bool g_console_tty = false;
+struct winsize g_console_size = {};
 char g_out[1024];
 unsigned g_out_len = 0;
 
@@ -107,9 +115,10 @@ void Emit(const char* bytes) {
 
 int Console() {
   if (g_console < 0) {
-    g_console = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    g_console = open("/dev/tty", O_WRONLY | O_NOCTTY);
     if (g_console < 0) g_console = STDERR_FILENO;
-    g_console_tty = isatty(g_console) != 0;
+    // Only a terminal has a window size: one question tells both.
+    g_console_tty = ioctl(g_console, TIOCGWINSZ, &g_console_size) == 0;
   }
   return g_console;
 }
@@ -117,12 +126,12 @@ int Console() {
 }  // namespace
 
 void ConsoleOpen(Screen* screen) {
-  struct winsize size = {};
+  Console();
   screen->rows = 25;
   screen->cols = 80;
-  if (ioctl(Console(), TIOCGWINSZ, &size) == 0) {
-    if (size.ws_row > 0) screen->rows = size.ws_row;
-    if (size.ws_col > 0) screen->cols = size.ws_col;
+  if (g_console_tty) {
+    if (g_console_size.ws_row > 0) screen->rows = g_console_size.ws_row;
+    if (g_console_size.ws_col > 0) screen->cols = g_console_size.ws_col;
   }
   screen->row = screen->rows;
   screen->col = 1;
@@ -332,12 +341,56 @@ Status FromErrno(int error) {
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
+// What the layer knows of each file it has open, so that a run asks the
+// system nothing twice: the type of a file cannot change while it is open,
+// and only this process moves its position, as no handle is shared or
+// passed on. The end is the size as this run left it: the launch batch
+// belongs to one node, and nothing else writes it during a run.
+struct OpenFile {
+  Handle fd;        // -1: a free record
+  mode_t type;      // the S_IFMT bits
+  off_t position;   // where the next read or write goes; -1: not known
+  off_t end;        // the file's size; -1: not known
+};
+
+// TALMO keeps one file open at a time; the records have room to spare.
+OpenFile g_files[4] = {{-1, 0, 0, 0}, {-1, 0, 0, 0}, {-1, 0, 0, 0},
+                       {-1, 0, 0, 0}};
+
+// The record of fd; with -1, a free record. nullptr when there is none.
+OpenFile* Record(Handle fd) {
+  for (OpenFile& f : g_files) {
+    if (f.fd == fd) return &f;
+  }
+  return nullptr;
+}
+
+OpenFile* Known(Handle fd) { return fd < 0 ? nullptr : Record(fd); }
+
+// Takes fd, just opened at position 0, into a free record; closes it when
+// there is none.
+Status Keep(int fd, mode_t type, off_t end, Handle* handle) {
+  OpenFile* f = Record(-1);
+  if (f == nullptr) {
+    close(fd);
+    return kTooManyOpenFiles;
+  }
+  *f = OpenFile{fd, type, 0, end};
+  *handle = fd;
+  return kDone;
+}
+
+bool IsDevice(mode_t type) {
+  return type == S_IFCHR || type == S_IFIFO || type == S_IFSOCK;
+}
+
 // Opens path without blocking on a FIFO that has no writer (or reader), then
 // makes the handle blocking again; refuses folders and, for writing,
-// read-only files.
+// read-only files. TALMO starts no other program, so no handle needs
+// closing on exec (and with musl, O_CLOEXEC costs a second system call).
 Status OpenPath(const char* path, Access access, Handle* handle) {
   int flags = (access == Access::kRead ? O_RDONLY : O_WRONLY) | O_NOCTTY |
-              O_CLOEXEC | O_NONBLOCK;
+              O_NONBLOCK;
   int fd = open(path, flags);
   if (fd < 0) return FromErrno(errno);
   struct stat st;
@@ -354,8 +407,8 @@ Status OpenPath(const char* path, Access access, Handle* handle) {
     close(fd);
     return status;
   }
-  *handle = fd;
-  return kDone;
+  return Keep(fd, st.st_mode & S_IFMT, S_ISREG(st.st_mode) ? st.st_size : -1,
+              handle);
 }
 
 // The folder part of path ("." when there is none), into folder.
@@ -404,36 +457,59 @@ Status Create(const unsigned char* name, unsigned len, Handle* handle) {
   struct stat st;
   if (stat(folder, &st) != 0) return FromErrno(errno);
   if (ReadOnly(st)) return kAccessDenied;
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  // O_EXCL: this run made the file, so it is a plain one and empty.
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
   if (fd < 0 && errno == EEXIST) return OpenPath(path, Access::kWrite, handle);
   if (fd < 0) return FromErrno(errno);
-  *handle = fd;
-  return kDone;
+  return Keep(fd, S_IFREG, 0, handle);
 }
 
 Status IsCharDevice(Handle handle, bool* is_device) {
-  struct stat st;
-  if (fstat(handle, &st) != 0) return FromErrno(errno);
-  *is_device = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) ||
-               S_ISSOCK(st.st_mode);
+  const OpenFile* f = Known(handle);
+  if (f == nullptr) return kInvalidHandle;
+  *is_device = IsDevice(f->type);
   return kDone;
 }
 
 Status SetRawInput(Handle) { return kDone; }  // bytes pass untranslated
 
 Status Seek(Handle handle, unsigned long offset) {
-  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 &&
-      errno != ESPIPE) {
+  OpenFile* f = Known(handle);
+  if (f == nullptr) return kInvalidHandle;
+  off_t to = static_cast<off_t>(offset);
+  if (IsDevice(f->type) || f->position == to) return kDone;
+  if (lseek(handle, to, SEEK_SET) < 0) {
+    f->position = -1;
     return FromErrno(errno);
   }
+  f->position = to;
   return kDone;
 }
+
+namespace {
+
+// Moves the known position of handle on by n bytes read or written, and
+// the known end with it. A failed call leaves both to be asked again.
+void Advance(Handle handle, ssize_t n) {
+  OpenFile* f = Known(handle);
+  if (f == nullptr) return;
+  if (n < 0 || f->position < 0) {
+    f->position = -1;
+    f->end = -1;
+    return;
+  }
+  f->position += n;
+  if (f->end >= 0 && f->position > f->end) f->end = f->position;
+}
+
+}  // namespace
 
 Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
   ssize_t r;
   do {
     r = read(handle, buf, n);
   } while (r < 0 && errno == EINTR);
+  Advance(handle, r);
   if (r < 0) return FromErrno(errno);
   *got = static_cast<unsigned>(r);
   return kDone;
@@ -446,6 +522,7 @@ Status Write(Handle handle, const unsigned char* buf, unsigned n,
   while (*put < n) {
     ssize_t w = write(handle, buf + *put, n - *put);
     if (w < 0 && errno == EINTR) continue;
+    Advance(handle, w);
     if (w < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
     if (w < 0) return FromErrno(errno);
     if (w == 0) break;
@@ -455,18 +532,29 @@ Status Write(Handle handle, const unsigned char* buf, unsigned n,
 }
 
 Status Truncate(Handle handle) {
-  struct stat st;
-  if (fstat(handle, &st) != 0) return FromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return kDone;
-  off_t here = lseek(handle, 0, SEEK_CUR);
-  if (here < 0) return FromErrno(errno);
+  OpenFile* f = Known(handle);
+  if (f == nullptr) return kInvalidHandle;
+  if (f->type != S_IFREG) return kDone;
+  if (f->position < 0 && (f->position = lseek(handle, 0, SEEK_CUR)) < 0) {
+    return FromErrno(errno);
+  }
+  if (f->end < 0) {
+    struct stat st;
+    if (fstat(handle, &st) != 0) return FromErrno(errno);
+    f->end = st.st_size;
+  }
   // Already the end: a file just written from its start, or a new one.
-  if (st.st_size == here) return kDone;
-  if (ftruncate(handle, here) != 0) return FromErrno(errno);
+  if (f->end == f->position) return kDone;
+  if (ftruncate(handle, f->position) != 0) {
+    f->end = -1;
+    return FromErrno(errno);
+  }
+  f->end = f->position;
   return kDone;
 }
 
 Status Close(Handle handle) {
+  if (OpenFile* f = Known(handle)) f->fd = -1;
   return close(handle) == 0 ? kDone : FromErrno(errno);
 }
 
