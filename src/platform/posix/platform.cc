@@ -236,16 +236,6 @@ Status ToPath(const unsigned char* name, unsigned len, char (&path)[PATH_MAX]) {
   return kDone;
 }
 
-bool Exists(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0;
-}
-
-bool IsFolder(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Upper-cases a-z in path from byte `from` on.
 void UpperCaseFrom(char* path, unsigned from) {
   for (char* c = path + from; *c != '\0'; ++c) {
@@ -254,12 +244,13 @@ void UpperCaseFrom(char* path, unsigned from) {
 }
 
 // Whether the last part of path, from byte `from` on, exists upper-cased, as
-// DOS programs name their files; if so, path is left upper-cased there.
-bool ExistsUpperCased(char (&path)[PATH_MAX], unsigned from) {
+// DOS programs name their files; if so, path is left upper-cased there and
+// *st tells what it is.
+bool ExistsUpperCased(char (&path)[PATH_MAX], unsigned from, struct stat* st) {
   char upper[PATH_MAX];
   strcpy(upper, path);
   UpperCaseFrom(upper, from);
-  if (strcmp(upper, path) == 0 || !Exists(upper)) return false;
+  if (strcmp(upper, path) == 0 || stat(upper, st) != 0) return false;
   strcpy(path, upper);
   return true;
 }
@@ -292,9 +283,12 @@ enum class Match { kWhole, kAllButLast, kNone };
 // entry that matches it but for case: the part upper-cased when that
 // exists, else the smallest such entry. kAllButLast: only the last part is
 // missing (it stays as written); kNone: a folder on the way is missing.
-Match MatchCase(char (&path)[PATH_MAX]) {
+// Each part is asked after once. *folder tells what the last folder on the
+// way is; its st_mode is 0 when the path names none.
+Match MatchCase(char (&path)[PATH_MAX], struct stat* folder) {
   char in[PATH_MAX];
   strcpy(in, path);
+  folder->st_mode = 0;
   unsigned len = 0;
   const char* p = in;
   if (*p == '/') path[len++] = '/';
@@ -308,14 +302,23 @@ Match MatchCase(char (&path)[PATH_MAX]) {
     memcpy(path + len, p, part_len);
     path[len + part_len] = '\0';
     bool last = *end == '\0';
-    if (!Exists(path) && !ExistsUpperCased(path, len) &&
-        !AppendMatch(path, len, p, part_len)) {
+    struct stat st;
+    bool found = stat(path, &st) == 0 || ExistsUpperCased(path, len, &st);
+    if (!found && AppendMatch(path, len, p, part_len)) {
+      found = true;
+      // A listed entry has not been asked after: a folder on the way must be.
+      if (!last && stat(path, &st) != 0) st.st_mode = 0;
+    }
+    if (!found) {
       memcpy(path + len, p, part_len);  // keep the part as written
       path[len + part_len] = '\0';
       strcat(path, end);
       return last ? Match::kAllButLast : Match::kNone;
     }
-    if (!last && !IsFolder(path)) return Match::kNone;
+    if (!last) {
+      if (!S_ISDIR(st.st_mode)) return Match::kNone;
+      *folder = st;
+    }
     len = static_cast<unsigned>(strlen(path));
     p = end;
   }
@@ -411,6 +414,18 @@ Status OpenPath(const char* path, Access access, Handle* handle) {
               handle);
 }
 
+// The name that Open last found missing but for its last part, which the
+// text files then ask Create for: Create takes the folders as Open found
+// them instead of walking them again.
+struct Missing {
+  bool known;
+  char asked[PATH_MAX];    // the path the name gives
+  char matched[PATH_MAX];  // the same, its folders matched but for case
+  struct stat folder;      // the last folder on the way, as MatchCase tells
+};
+
+Missing g_missing = {};
+
 // The folder part of path ("." when there is none), into folder.
 void FolderOf(const char* path, char (&folder)[PATH_MAX]) {
   const char* slash = strrchr(path, '/');
@@ -433,9 +448,14 @@ Status Open(const unsigned char* name, unsigned len, Access access,
   if (status != kDone) return status;
   status = OpenPath(path, access, handle);
   if (status != kFileNotFound) return status;
-  switch (MatchCase(path)) {
+  strcpy(g_missing.asked, path);
+  g_missing.known = false;
+  switch (MatchCase(path, &g_missing.folder)) {
     case Match::kWhole: return OpenPath(path, access, handle);
-    case Match::kAllButLast: return kFileNotFound;
+    case Match::kAllButLast:
+      strcpy(g_missing.matched, path);
+      g_missing.known = true;
+      return kFileNotFound;
     case Match::kNone: return kPathNotFound;
   }
   return kNoCode;
@@ -445,17 +465,25 @@ Status Create(const unsigned char* name, unsigned len, Handle* handle) {
   char path[PATH_MAX];
   Status status = ToPath(name, len, path);
   if (status != kDone) return status;
-  switch (MatchCase(path)) {
-    case Match::kWhole: return OpenPath(path, Access::kWrite, handle);
-    case Match::kAllButLast: break;
-    case Match::kNone: return kPathNotFound;
+  struct stat st;
+  if (g_missing.known && strcmp(path, g_missing.asked) == 0) {
+    strcpy(path, g_missing.matched);
+    st = g_missing.folder;
+  } else {
+    switch (MatchCase(path, &st)) {
+      case Match::kWhole: return OpenPath(path, Access::kWrite, handle);
+      case Match::kAllButLast: break;
+      case Match::kNone: return kPathNotFound;
+    }
   }
+  g_missing.known = false;
   const char* slash = strrchr(path, '/');
   UpperCaseFrom(path, slash == nullptr ? 0 : static_cast<unsigned>(slash - path + 1));
-  char folder[PATH_MAX];
-  FolderOf(path, folder);
-  struct stat st;
-  if (stat(folder, &st) != 0) return FromErrno(errno);
+  if (st.st_mode == 0) {  // "." or "/": not on the way
+    char folder[PATH_MAX];
+    FolderOf(path, folder);
+    if (stat(folder, &st) != 0) return FromErrno(errno);
+  }
   if (ReadOnly(st)) return kAccessDenied;
   // O_EXCL: this run made the file, so it is a plain one and empty.
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
