@@ -206,6 +206,12 @@ bool TakeBreak() {
 
 namespace {
 
+// A path holds a DOS name of up to 255 bytes, the most that the text files
+// pass: a path is never longer than its name. Kept this short, the buffers
+// of a run fit the stack pages that the program starts with.
+constexpr unsigned kPathSize = 256;
+using Path = char[kPathSize];
+
 bool IsAsciiLetter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -226,8 +232,9 @@ bool SameButCase(const char* a, const char* b, unsigned b_len) {
 }
 
 // The path of a DOS name, into path; kDone, or the failure it names.
-Status ToPath(const unsigned char* name, unsigned len, char (&path)[PATH_MAX]) {
+Status ToPath(const unsigned char* name, unsigned len, Path& path) {
   if (len >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) return kInvalidDrive;
+  if (len >= kPathSize) return kPathNotFound;
   for (unsigned i = 0; i < len; ++i) {
     if (name[i] == '\0') return kPathNotFound;
     path[i] = name[i] == '\\' ? '/' : static_cast<char>(name[i]);
@@ -246,8 +253,8 @@ void UpperCaseFrom(char* path, unsigned from) {
 // Whether the last part of path, from byte `from` on, exists upper-cased, as
 // DOS programs name their files; if so, path is left upper-cased there and
 // *st tells what it is.
-bool ExistsUpperCased(char (&path)[PATH_MAX], unsigned from, struct stat* st) {
-  char upper[PATH_MAX];
+bool ExistsUpperCased(Path& path, unsigned from, struct stat* st) {
+  Path upper;
   strcpy(upper, path);
   UpperCaseFrom(upper, from);
   if (strcmp(upper, path) == 0 || stat(upper, st) != 0) return false;
@@ -258,7 +265,7 @@ bool ExistsUpperCased(char (&path)[PATH_MAX], unsigned from, struct stat* st) {
 // Appends the entry of folder (the first len bytes of path, "" for the
 // current folder) that matches part but for case; the smallest such entry,
 // so that the choice is the same on every run. False when none does.
-bool AppendMatch(char (&path)[PATH_MAX], unsigned len, const char* part,
+bool AppendMatch(Path& path, unsigned len, const char* part,
                  unsigned part_len) {
   path[len] = '\0';
   DIR* dir = opendir(len == 0 ? "." : path);
@@ -272,7 +279,7 @@ bool AppendMatch(char (&path)[PATH_MAX], unsigned len, const char* part,
   }
   closedir(dir);
   unsigned best_len = static_cast<unsigned>(strlen(best));
-  if (best_len == 0 || len + best_len >= PATH_MAX) return false;
+  if (best_len == 0 || len + best_len >= kPathSize) return false;
   memcpy(path + len, best, best_len + 1);
   return true;
 }
@@ -285,8 +292,8 @@ enum class Match { kWhole, kAllButLast, kNone };
 // missing (it stays as written); kNone: a folder on the way is missing.
 // Each part is asked after once. *folder tells what the last folder on the
 // way is; its st_mode is 0 when the path names none.
-Match MatchCase(char (&path)[PATH_MAX], struct stat* folder) {
-  char in[PATH_MAX];
+Match MatchCase(Path& path, struct stat* folder) {
+  Path in;
   strcpy(in, path);
   folder->st_mode = 0;
   unsigned len = 0;
@@ -419,15 +426,15 @@ Status OpenPath(const char* path, Access access, Handle* handle) {
 // them instead of walking them again.
 struct Missing {
   bool known;
-  char asked[PATH_MAX];    // the path the name gives
-  char matched[PATH_MAX];  // the same, its folders matched but for case
+  Path asked;    // the path the name gives
+  Path matched;  // the same, its folders matched but for case
   struct stat folder;      // the last folder on the way, as MatchCase tells
 };
 
 Missing g_missing = {};
 
 // The folder part of path ("." when there is none), into folder.
-void FolderOf(const char* path, char (&folder)[PATH_MAX]) {
+void FolderOf(const char* path, Path& folder) {
   const char* slash = strrchr(path, '/');
   if (slash == nullptr) {
     strcpy(folder, ".");
@@ -443,7 +450,7 @@ void FolderOf(const char* path, char (&folder)[PATH_MAX]) {
 
 Status Open(const unsigned char* name, unsigned len, Access access,
             Handle* handle) {
-  char path[PATH_MAX];
+  Path path;
   Status status = ToPath(name, len, path);
   if (status != kDone) return status;
   status = OpenPath(path, access, handle);
@@ -462,7 +469,7 @@ Status Open(const unsigned char* name, unsigned len, Access access,
 }
 
 Status Create(const unsigned char* name, unsigned len, Handle* handle) {
-  char path[PATH_MAX];
+  Path path;
   Status status = ToPath(name, len, path);
   if (status != kDone) return status;
   struct stat st;
@@ -480,7 +487,7 @@ Status Create(const unsigned char* name, unsigned len, Handle* handle) {
   const char* slash = strrchr(path, '/');
   UpperCaseFrom(path, slash == nullptr ? 0 : static_cast<unsigned>(slash - path + 1));
   if (st.st_mode == 0) {  // "." or "/": not on the way
-    char folder[PATH_MAX];
+    Path folder;
     FolderOf(path, folder);
     if (stat(folder, &st) != 0) return FromErrno(errno);
   }
