@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -38,9 +39,15 @@ void Start(int argc, char** argv) {
   // A standard handle that was closed by the caller is opened on /dev/null,
   // so that no file TALMO opens can take its number: otherwise a console
   // message meant for standard error, or a "CONS:" line meant for standard
-  // output, would land in the launch batch.
+  // output, would land in the launch batch. One poll asks after all three:
+  // a closed handle comes back as POLLNVAL.
+  struct pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0},
+                               {STDERR_FILENO, 0, 0}};
+  bool polled = poll(standard, 3, 0) >= 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+    bool closed = polled ? (standard[fd].revents & POLLNVAL) != 0
+                         : fcntl(fd, F_GETFD) < 0;
+    if (closed && open("/dev/null", O_RDWR) != fd) break;
   }
   struct sigaction on_break = {};
   on_break.sa_handler = OnBreak;
@@ -91,6 +98,7 @@ namespace {
 int g_console = -1;
 bool g_console_tty = false;
 int g_cursor_col = 1;
+struct winsize g_console_size = {};
 char g_out[1024];
 unsigned g_out_len = 0;
 
@@ -114,9 +122,10 @@ void Emit(const char* bytes) {
 
 int Console() {
   if (g_console < 0) {
-    g_console = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    g_console = open("/dev/tty", O_WRONLY | O_NOCTTY);
     if (g_console < 0) g_console = STDERR_FILENO;
-    g_console_tty = isatty(g_console) != 0;
+    // Only a terminal has a window size: one question tells both.
+    g_console_tty = ioctl(g_console, TIOCGWINSZ, &g_console_size) == 0;
   }
   return g_console;
 }
@@ -124,12 +133,12 @@ int Console() {
 }  // namespace
 
 void ConsoleOpen(Screen* screen) {
-  struct winsize size = {};
+  Console();
   screen->rows = 25;
   screen->cols = 80;
-  if (ioctl(Console(), TIOCGWINSZ, &size) == 0) {
-    if (size.ws_row > 0) screen->rows = size.ws_row;
-    if (size.ws_col > 0) screen->cols = size.ws_col;
+  if (g_console_tty) {
+    if (g_console_size.ws_row > 0) screen->rows = g_console_size.ws_row;
+    if (g_console_size.ws_col > 0) screen->cols = g_console_size.ws_col;
   }
   screen->row = screen->rows;
   screen->col = 1;
@@ -207,6 +216,12 @@ bool TakeBreak() {
 
 namespace {
 
+// A path holds a DOS name of up to 255 bytes, the most that the text files
+// pass: a path is never longer than its name. Kept this short, the buffers
+// of a run fit the stack pages that the program starts with.
+constexpr unsigned kPathSize = 256;
+using Path = char[kPathSize];
+
 bool IsAsciiLetter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -227,24 +242,15 @@ bool SameButCase(const char* a, const char* b, unsigned b_len) {
 }
 
 // The path of a DOS name, into path; kDone, or the failure it names.
-Status ToPath(const unsigned char* name, unsigned len, char (&path)[PATH_MAX]) {
+Status ToPath(const unsigned char* name, unsigned len, Path& path) {
   if (len >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) return kInvalidDrive;
+  if (len >= kPathSize) return kPathNotFound;
   for (unsigned i = 0; i < len; ++i) {
     if (name[i] == '\0') return kPathNotFound;
     path[i] = name[i] == '\\' ? '/' : static_cast<char>(name[i]);
   }
   path[len] = '\0';
   return kDone;
-}
-
-bool Exists(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0;
-}
-
-bool IsFolder(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Upper-cases a-z in path from byte `from` on.
@@ -255,12 +261,13 @@ void UpperCaseFrom(char* path, unsigned from) {
 }
 
 // Whether the last part of path, from byte `from` on, exists upper-cased, as
-// DOS programs name their files; if so, path is left upper-cased there.
-bool ExistsUpperCased(char (&path)[PATH_MAX], unsigned from) {
-  char upper[PATH_MAX];
+// DOS programs name their files; if so, path is left upper-cased there and
+// *st tells what it is.
+bool ExistsUpperCased(Path& path, unsigned from, struct stat* st) {
+  Path upper;
   strcpy(upper, path);
   UpperCaseFrom(upper, from);
-  if (strcmp(upper, path) == 0 || !Exists(upper)) return false;
+  if (strcmp(upper, path) == 0 || stat(upper, st) != 0) return false;
   strcpy(path, upper);
   return true;
 }
@@ -268,7 +275,7 @@ bool ExistsUpperCased(char (&path)[PATH_MAX], unsigned from) {
 // Appends the entry of folder (the first len bytes of path, "" for the
 // current folder) that matches part but for case; the smallest such entry,
 // so that the choice is the same on every run. False when none does.
-bool AppendMatch(char (&path)[PATH_MAX], unsigned len, const char* part,
+bool AppendMatch(Path& path, unsigned len, const char* part,
                  unsigned part_len) {
   path[len] = '\0';
   DIR* dir = opendir(len == 0 ? "." : path);
@@ -282,7 +289,7 @@ bool AppendMatch(char (&path)[PATH_MAX], unsigned len, const char* part,
   }
   closedir(dir);
   unsigned best_len = static_cast<unsigned>(strlen(best));
-  if (best_len == 0 || len + best_len >= PATH_MAX) return false;
+  if (best_len == 0 || len + best_len >= kPathSize) return false;
   memcpy(path + len, best, best_len + 1);
   return true;
 }
@@ -293,9 +300,12 @@ enum class Match { kWhole, kAllButLast, kNone };
 // entry that matches it but for case: the part upper-cased when that
 // exists, else the smallest such entry. kAllButLast: only the last part is
 // missing (it stays as written); kNone: a folder on the way is missing.
-Match MatchCase(char (&path)[PATH_MAX]) {
-  char in[PATH_MAX];
+// Each part is asked after once. *folder tells what the last folder on the
+// way is; its st_mode is 0 when the path names none.
+Match MatchCase(Path& path, struct stat* folder) {
+  Path in;
   strcpy(in, path);
+  folder->st_mode = 0;
   unsigned len = 0;
   const char* p = in;
   if (*p == '/') path[len++] = '/';
@@ -309,14 +319,23 @@ Match MatchCase(char (&path)[PATH_MAX]) {
     memcpy(path + len, p, part_len);
     path[len + part_len] = '\0';
     bool last = *end == '\0';
-    if (!Exists(path) && !ExistsUpperCased(path, len) &&
-        !AppendMatch(path, len, p, part_len)) {
+    struct stat st;
+    bool found = stat(path, &st) == 0 || ExistsUpperCased(path, len, &st);
+    if (!found && AppendMatch(path, len, p, part_len)) {
+      found = true;
+      // A listed entry has not been asked after: a folder on the way must be.
+      if (!last && stat(path, &st) != 0) st.st_mode = 0;
+    }
+    if (!found) {
       memcpy(path + len, p, part_len);  // keep the part as written
       path[len + part_len] = '\0';
       strcat(path, end);
       return last ? Match::kAllButLast : Match::kNone;
     }
-    if (!last && !IsFolder(path)) return Match::kNone;
+    if (!last) {
+      if (!S_ISDIR(st.st_mode)) return Match::kNone;
+      *folder = st;
+    }
     len = static_cast<unsigned>(strlen(path));
     p = end;
   }
@@ -342,12 +361,56 @@ Status FromErrno(int error) {
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
+// What the layer knows of each file it has open, so that a run asks the
+// system nothing twice: the type of a file cannot change while it is open,
+// and only this process moves its position, as no handle is shared or
+// passed on. The end is the size as this run left it: the launch batch
+// belongs to one node, and nothing else writes it during a run.
+struct OpenFile {
+  Handle fd;        // -1: a free record
+  mode_t type;      // the S_IFMT bits
+  off_t position;   // where the next read or write goes; -1: not known
+  off_t end;        // the file's size; -1: not known
+};
+
+// TALMO keeps one file open at a time; the records have room to spare.
+OpenFile g_files[4] = {{-1, 0, 0, 0}, {-1, 0, 0, 0}, {-1, 0, 0, 0},
+                       {-1, 0, 0, 0}};
+
+// The record of fd; with -1, a free record. nullptr when there is none.
+OpenFile* Record(Handle fd) {
+  for (OpenFile& f : g_files) {
+    if (f.fd == fd) return &f;
+  }
+  return nullptr;
+}
+
+OpenFile* Known(Handle fd) { return fd < 0 ? nullptr : Record(fd); }
+
+// Takes fd, just opened at position 0, into a free record; closes it when
+// there is none.
+Status Keep(int fd, mode_t type, off_t end, Handle* handle) {
+  OpenFile* f = Record(-1);
+  if (f == nullptr) {
+    close(fd);
+    return kTooManyOpenFiles;
+  }
+  *f = OpenFile{fd, type, 0, end};
+  *handle = fd;
+  return kDone;
+}
+
+bool IsDevice(mode_t type) {
+  return type == S_IFCHR || type == S_IFIFO || type == S_IFSOCK;
+}
+
 // Opens path without blocking on a FIFO that has no writer (or reader), then
 // makes the handle blocking again; refuses folders and, for writing,
-// read-only files.
+// read-only files. TALMO starts no other program, so no handle needs
+// closing on exec (and with musl, O_CLOEXEC costs a second system call).
 Status OpenPath(const char* path, Access access, Handle* handle) {
   int flags = (access == Access::kRead ? O_RDONLY : O_WRONLY) | O_NOCTTY |
-              O_CLOEXEC | O_NONBLOCK;
+              O_NONBLOCK;
   int fd = open(path, flags);
   if (fd < 0) return FromErrno(errno);
   struct stat st;
@@ -364,12 +427,24 @@ Status OpenPath(const char* path, Access access, Handle* handle) {
     close(fd);
     return status;
   }
-  *handle = fd;
-  return kDone;
+  return Keep(fd, st.st_mode & S_IFMT, S_ISREG(st.st_mode) ? st.st_size : -1,
+              handle);
 }
 
+// The name that Open last found missing but for its last part, which the
+// text files then ask Create for: Create takes the folders as Open found
+// them instead of walking them again.
+struct Missing {
+  bool known;
+  Path asked;    // the path the name gives
+  Path matched;  // the same, its folders matched but for case
+  struct stat folder;      // the last folder on the way, as MatchCase tells
+};
+
+Missing g_missing = {};
+
 // The folder part of path ("." when there is none), into folder.
-void FolderOf(const char* path, char (&folder)[PATH_MAX]) {
+void FolderOf(const char* path, Path& folder) {
   const char* slash = strrchr(path, '/');
   if (slash == nullptr) {
     strcpy(folder, ".");
@@ -385,65 +460,101 @@ void FolderOf(const char* path, char (&folder)[PATH_MAX]) {
 
 Status Open(const unsigned char* name, unsigned len, Access access,
             Handle* handle) {
-  char path[PATH_MAX];
+  Path path;
   Status status = ToPath(name, len, path);
   if (status != kDone) return status;
   status = OpenPath(path, access, handle);
   if (status != kFileNotFound) return status;
-  switch (MatchCase(path)) {
+  strcpy(g_missing.asked, path);
+  g_missing.known = false;
+  switch (MatchCase(path, &g_missing.folder)) {
     case Match::kWhole: return OpenPath(path, access, handle);
-    case Match::kAllButLast: return kFileNotFound;
+    case Match::kAllButLast:
+      strcpy(g_missing.matched, path);
+      g_missing.known = true;
+      return kFileNotFound;
     case Match::kNone: return kPathNotFound;
   }
   return kNoCode;
 }
 
 Status Create(const unsigned char* name, unsigned len, Handle* handle) {
-  char path[PATH_MAX];
+  Path path;
   Status status = ToPath(name, len, path);
   if (status != kDone) return status;
-  switch (MatchCase(path)) {
-    case Match::kWhole: return OpenPath(path, Access::kWrite, handle);
-    case Match::kAllButLast: break;
-    case Match::kNone: return kPathNotFound;
+  struct stat st;
+  if (g_missing.known && strcmp(path, g_missing.asked) == 0) {
+    strcpy(path, g_missing.matched);
+    st = g_missing.folder;
+  } else {
+    switch (MatchCase(path, &st)) {
+      case Match::kWhole: return OpenPath(path, Access::kWrite, handle);
+      case Match::kAllButLast: break;
+      case Match::kNone: return kPathNotFound;
+    }
   }
+  g_missing.known = false;
   const char* slash = strrchr(path, '/');
   UpperCaseFrom(path, slash == nullptr ? 0 : static_cast<unsigned>(slash - path + 1));
-  char folder[PATH_MAX];
-  FolderOf(path, folder);
-  struct stat st;
-  if (stat(folder, &st) != 0) return FromErrno(errno);
+  if (st.st_mode == 0) {  // "." or "/": not on the way
+    Path folder;
+    FolderOf(path, folder);
+    if (stat(folder, &st) != 0) return FromErrno(errno);
+  }
   if (ReadOnly(st)) return kAccessDenied;
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  // O_EXCL: this run made the file, so it is a plain one and empty.
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
   if (fd < 0 && errno == EEXIST) return OpenPath(path, Access::kWrite, handle);
   if (fd < 0) return FromErrno(errno);
-  *handle = fd;
-  return kDone;
+  return Keep(fd, S_IFREG, 0, handle);
 }
 
 Status IsCharDevice(Handle handle, bool* is_device) {
-  struct stat st;
-  if (fstat(handle, &st) != 0) return FromErrno(errno);
-  *is_device = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) ||
-               S_ISSOCK(st.st_mode);
+  const OpenFile* f = Known(handle);
+  if (f == nullptr) return kInvalidHandle;
+  *is_device = IsDevice(f->type);
   return kDone;
 }
 
 Status SetRawInput(Handle) { return kDone; }  // bytes pass untranslated
 
 Status Seek(Handle handle, unsigned long offset) {
-  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 &&
-      errno != ESPIPE) {
+  OpenFile* f = Known(handle);
+  if (f == nullptr) return kInvalidHandle;
+  off_t to = static_cast<off_t>(offset);
+  if (IsDevice(f->type) || f->position == to) return kDone;
+  if (lseek(handle, to, SEEK_SET) < 0) {
+    f->position = -1;
     return FromErrno(errno);
   }
+  f->position = to;
   return kDone;
 }
+
+namespace {
+
+// Moves the known position of handle on by n bytes read or written, and
+// the known end with it. A failed call leaves both to be asked again.
+void Advance(Handle handle, ssize_t n) {
+  OpenFile* f = Known(handle);
+  if (f == nullptr) return;
+  if (n < 0 || f->position < 0) {
+    f->position = -1;
+    f->end = -1;
+    return;
+  }
+  f->position += n;
+  if (f->end >= 0 && f->position > f->end) f->end = f->position;
+}
+
+}  // namespace
 
 Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
   ssize_t r;
   do {
     r = read(handle, buf, n);
   } while (r < 0 && errno == EINTR);
+  Advance(handle, r);
   if (r < 0) return FromErrno(errno);
   *got = static_cast<unsigned>(r);
   return kDone;
@@ -456,6 +567,7 @@ Status Write(Handle handle, const unsigned char* buf, unsigned n,
   while (*put < n) {
     ssize_t w = write(handle, buf + *put, n - *put);
     if (w < 0 && errno == EINTR) continue;
+    Advance(handle, w);
     if (w < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
     if (w < 0) return FromErrno(errno);
     if (w == 0) break;
@@ -465,18 +577,29 @@ Status Write(Handle handle, const unsigned char* buf, unsigned n,
 }
 
 Status Truncate(Handle handle) {
-  struct stat st;
-  if (fstat(handle, &st) != 0) return FromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return kDone;
-  off_t here = lseek(handle, 0, SEEK_CUR);
-  if (here < 0) return FromErrno(errno);
+  OpenFile* f = Known(handle);
+  if (f == nullptr) return kInvalidHandle;
+  if (f->type != S_IFREG) return kDone;
+  if (f->position < 0 && (f->position = lseek(handle, 0, SEEK_CUR)) < 0) {
+    return FromErrno(errno);
+  }
+  if (f->end < 0) {
+    struct stat st;
+    if (fstat(handle, &st) != 0) return FromErrno(errno);
+    f->end = st.st_size;
+  }
   // Already the end: a file just written from its start, or a new one.
-  if (st.st_size == here) return kDone;
-  if (ftruncate(handle, here) != 0) return FromErrno(errno);
+  if (f->end == f->position) return kDone;
+  if (ftruncate(handle, f->position) != 0) {
+    f->end = -1;
+    return FromErrno(errno);
+  }
+  f->end = f->position;
   return kDone;
 }
 
 Status Close(Handle handle) {
+  if (OpenFile* f = Known(handle)) f->fd = -1;
   return close(handle) == 0 ? kDone : FromErrno(errno);
 }
 
