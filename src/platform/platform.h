@@ -144,8 +144,9 @@ Status Open(const unsigned char* name, unsigned len, Access access,
 // Creates a new plain file, open write-only. Does not block.
 Status Create(const unsigned char* name, unsigned len, Handle* handle);
 
-// Whether the handle is a character device (a terminal, a pipe, a device)
-// rather than a disk file. Does not block.
+// Whether the handle (of Open, Create or StandardOutput) is a character
+// device (a terminal, a pipe, a device) rather than a disk file. Does not
+// block.
 Status IsCharDevice(Handle handle, bool* is_device);
 
 // Switches a character device to raw (untranslated) input. Does not block.

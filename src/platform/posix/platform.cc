@@ -510,9 +510,15 @@ Status Create(const unsigned char* name, unsigned len, Handle* handle) {
 }
 
 Status IsCharDevice(Handle handle, bool* is_device) {
-  const OpenFile* f = Known(handle);
-  if (f == nullptr) return kInvalidHandle;
-  *is_device = IsDevice(f->type);
+  if (const OpenFile* f = Known(handle)) {
+    *is_device = IsDevice(f->type);
+    return kDone;
+  }
+  // A handle the process was started with: standard output.
+  struct stat st;
+  if (handle < 0) return kInvalidHandle;
+  if (fstat(handle, &st) != 0) return FromErrno(errno);
+  *is_device = IsDevice(st.st_mode & S_IFMT);
   return kDone;
 }
 
