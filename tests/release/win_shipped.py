@@ -36,7 +36,7 @@ NOBBS = "No BBS started for this call."
 
 # The drop files the callers leave in turn, and per call the arguments
 # WILDCAT.EXE must receive (None: TALMO refuses the line with the stop
-# given, and the loop goes on without starting the BBS).
+# REFUSAL, and the loop goes on without starting the BBS).
 CALLS = [
     (b"1 16800 x 2 y /ARQ\r\n", " /B 19200MNP 2 /T"),    # FDSW, corrected
     (b"1 16800 x 2| y /ARQ\r\n", None),                   # refused word
