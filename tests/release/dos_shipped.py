@@ -78,6 +78,34 @@ LOOPS = [
 ]
 
 
+def check_calls(drive, calls, tails, node, batch):
+    """What a node loop through the calls left on the drive: the BBS
+    started in order with each call's arguments, as WILDCAT recorded them
+    in the file tails, and not for a refused call, so that a start after
+    one shows the loop went on; every call taken; the loop at its end, its
+    STOP.NOW gone from the node folder; the last call's launch batch.
+    Returns the errors."""
+    errors = []
+    recorded = (read(drive, tails) or b"").decode("cp437").split("\r\n")[:-1]
+    wanted = [tail for _, tail in calls if tail is not None]
+    for n, tail in enumerate(wanted):
+        got = recorded[n] if n < len(recorded) else None
+        if got != tail:
+            errors.append(f"BBS start {n + 1}: WILDCAT{got!r}, "
+                          f"wanted {tail!r}")
+    if len(recorded) != len(wanted):
+        errors.append(f"{len(recorded)} BBS starts, wanted {len(wanted)}")
+    left = os.listdir(os.path.join(drive, "CALLS"))
+    if left:
+        errors.append(f"calls not taken: {sorted(left)}")
+    if read(drive, node + "\\STOP.NOW") is not None:
+        errors.append("the loop did not reach its end (STOP.NOW is there)")
+    last = batch_line2(read(drive, batch))
+    if last != "WILDCAT" + wanted[-1]:
+        errors.append(f"{batch} line 2 {last!r}")
+    return errors
+
+
 def check_loop(archive, tools, work):
     errors = []
     for name, edits, calls in LOOPS:
@@ -111,23 +139,9 @@ def check_loop(archive, tools, work):
         if read(drive, "DONE.TXT") is None:
             fail("DOSBox did not come back from NODE.BAT")
             continue
-        recorded = (read(drive, "WCTAIL.TXT") or b"").decode("cp437")
-        recorded = recorded.split("\r\n")[:-1]
-        wanted = [tail for _, tail in calls if tail is not None]
-        # Call by call: each start of the BBS in order, none for a refusal.
-        for n, tail in enumerate(wanted):
-            got = recorded[n] if n < len(recorded) else None
-            if got != tail:
-                fail(f"BBS start {n + 1}: WILDCAT{got!r}, wanted {tail!r}")
-        if len(recorded) != len(wanted):
-            fail(f"{len(recorded)} BBS starts, wanted {len(wanted)}")
-        if os.listdir(os.path.join(drive, "CALLS")):
-            fail(f"calls not taken: {os.listdir(os.path.join(drive, 'CALLS'))}")
-        if read(drive, "NODE2\\STOP.NOW") is not None:
-            fail("the loop did not reach its end (STOP.NOW is still there)")
-        last = batch_line2(read(drive, "WC\\DOWC2.BAT"))
-        if last != "WILDCAT" + wanted[-1]:
-            fail(f"DOWC2.BAT line 2 {last!r}")
+        for e in check_calls(drive, calls, "WCTAIL.TXT", "NODE2",
+                             "WC\\DOWC2.BAT"):
+            fail(e)
         screen = (read(drive, "SCREEN.TXT") or b"").decode("cp437")
         rows = [r.strip() for r in screen.split("\r\n")[:-2] if r.strip()]
         refused = sum(tail is None for _, tail in calls)
@@ -177,6 +191,14 @@ def check_help(archive, talmo, work):
     return errors
 
 
+def report(errors):
+    """Prints the errors and returns the exit status."""
+    for e in errors:
+        print("FAIL", e)
+    print("passed" if not errors else f"{len(errors)} failed")
+    return 1 if errors else 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("check", choices=["loop", "help"])
@@ -197,10 +219,7 @@ def main():
                                           "SCRDUMP.COM": args.scrdump}, work)
         else:
             errors = check_help(archive, args.talmo, work)
-    for e in errors:
-        print("FAIL", e)
-    print("passed" if not errors else f"{len(errors)} failed")
-    return 1 if errors else 0
+    return report(errors)
 
 
 if __name__ == "__main__":

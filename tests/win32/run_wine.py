@@ -639,20 +639,25 @@ def known_status(args):
     return True
 
 
-def setup(args):
+def make_prefix(prefix, env, tools):
     """A fresh prefix, its one wineboot waited for, then a persistent
-    server: otherwise a new server starts every few seconds."""
-    shutil.rmtree(args.prefix, ignore_errors=True)
-    os.makedirs(args.prefix)
-    quiet = dict(env=args.env, stdin=subprocess.DEVNULL,
+    server: otherwise a new server starts every few seconds. Also used by
+    the release loop test (tests/release/win_shipped.py)."""
+    shutil.rmtree(prefix, ignore_errors=True)
+    os.makedirs(prefix)
+    quiet = dict(env=env, stdin=subprocess.DEVNULL,
                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineboot", "-i"], timeout=300, **quiet)
     subprocess.run(["wineserver", "-w"], timeout=300, **quiet)
     subprocess.run(["wineserver", "-p"], timeout=60, start_new_session=True,
                    **quiet)
     # The first run starts wine's services, which keep its handles open.
-    subprocess.run(["wine", os.path.join(args.tools, "STATUS.EXE")],
+    subprocess.run(["wine", os.path.join(tools, "STATUS.EXE")],
                    timeout=120, **quiet)
+
+
+def setup(args):
+    make_prefix(args.prefix, args.env, args.tools)
     # Wine takes its OEM code page from the locale: one whose page is not
     # 437, made here so that the machine needs only the locale sources.
     os.makedirs(args.locales, exist_ok=True)

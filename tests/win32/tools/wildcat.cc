@@ -1,6 +1,9 @@
-// wildcat.cc - WILDCAT.EXE, the stand-in BBS of the wine tests: writes the
-// command tail it was started with, CR LF ended, to WCTAIL.TXT in the
-// current folder, and ends with status 0.
+// wildcat.cc - WILDCAT.EXE, the stand-in BBS of the wine tests: adds the
+// command tail it was started with, as TALMO.EXE's layer reads it, as one
+// CR LF line to WCTAIL.TXT in the current folder, so that a test sees each
+// start and its exact arguments, and ends with status 0.
+#include <windows.h>
+
 #include "platform/platform.h"
 
 extern "C" [[noreturn]] __attribute__((force_align_arg_pointer)) void
@@ -10,13 +13,13 @@ TalmoStart() {
   if (len > sizeof line - 2) len = sizeof line - 2;
   line[len++] = '\r';
   line[len++] = '\n';
-  static const unsigned char kName[] = "WCTAIL.TXT";
-  platform::Handle file;
-  unsigned put = 0;
-  if (platform::Create(kName, sizeof kName - 1, &file) != platform::kDone ||
-      platform::Write(file, line, static_cast<unsigned>(len), &put) !=
-          platform::kDone ||
-      put != len || platform::Close(file) != platform::kDone) {
+  HANDLE file = CreateFileW(L"WCTAIL.TXT", FILE_APPEND_DATA, FILE_SHARE_READ,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  DWORD put = 0;
+  if (file == INVALID_HANDLE_VALUE ||
+      !WriteFile(file, line, static_cast<DWORD>(len), &put, nullptr) ||
+      put != len || !CloseHandle(file)) {
     platform::Exit(1);
   }
   platform::Exit(0);
