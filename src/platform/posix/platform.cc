@@ -24,8 +24,11 @@ char** g_argv = nullptr;
 volatile sig_atomic_t g_break = 0;
 
 // Every text value of a run lives here: room for a whole command tail, a
-// first line, the BBS command line and the names, each at its longest.
-unsigned char g_text_space[5 * 32768];
+// first line, the BBS command line and the names, each at its longest. It
+// goes in the large-data bss, which follows all other data: the program's
+// small variables then share their pages instead of sitting on both sides
+// of it, and a run faults in fewer pages.
+__attribute__((section(".lbss"))) unsigned char g_text_space[5 * 32768];
 
 void OnBreak(int) { g_break = 1; }
 
