@@ -17,7 +17,6 @@ Exit status: 0 when every case of the group passed, 1 when one failed,
 """
 
 import argparse
-import concurrent.futures
 import os
 import re
 import shutil
@@ -29,6 +28,9 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "shared"))
 from differential import cases as differential_cases  # noqa: E402
+import harness  # noqa: E402
+from harness import (EXAMPLE_LINE, NO_MAILER, launch_check,  # noqa: E402
+                     lay_out, line2_errors, no_files, outputs)
 
 # Bookkeeping files in a case folder; every other file that a run leaves
 # behind new or changed, but for the tools, is its output.
@@ -36,89 +38,45 @@ DOS_OWN = {"BEFORE.TXT", "RUN.BAT", "ST.BAT", "STATUS.TXT", "SCREEN.TXT",
            "CASE.CONF"}
 
 DROP = "DOBBS.BAT"
-EXAMPLE_LINE = b"1 16800 x 2 y /ARQ\r\n"
-BANNER = ("REM  " + "=" * 37 + " ").encode()
 
 
-class Case:
-    """One TALMO run: command words, files to start from, expectations.
+class Case(harness.Case):
+    """One TALMO run: the parts of harness.Case, and DOS's own.
 
     words        the command words, one character per byte; DOS gets them
                  as one tail
-    files        {name: bytes, or None for a folder}, "/" separating folders
-    posix_words  the words for the POSIX run (None: the same words);
-                 posix=False for a case that only DOS can run
+    files        as harness.Case; by default the example drop file and WC
     before/after batch lines around the TALMO command (DOS only)
     command      a DOS command line run in place of TALMO
     redirect     a file for TALMO's standard output (DOS and POSIX)
     machine      DOSBox's machine type (hercules gives the mode-7 screen)
-    status       the exit status wanted
-    line2        (launch batch name, its wanted second line)
     screen       the wanted non-blank screen lines, a regular expression
                  for the one line, or None for no check of its own
     cursor       the wanted cursor (row, column) after the run
-    check        a function (result) -> error text or None, for the rest
     only         (emulator name, why) for a case that runs in that one
     """
 
-    def __init__(self, name, words, files=None, *, posix_words=None,
-                 posix=True, before=(), after=(), command=None, redirect=None,
-                 machine=None, status=0, line2=None, screen=(),
-                 cursor=None, check=None, only=None):
-        self.name = name
-        self.words = words
-        self.files = {DROP: EXAMPLE_LINE, "WC": None} if files is None \
-            else files
-        self.posix_words = posix_words if posix_words is not None else words
-        self.posix = posix
+    def __init__(self, name, words, files=None, *, before=(), after=(),
+                 command=None, redirect=None, machine=None, cursor=None,
+                 only=None, **common):
+        super().__init__(name, words, {DROP: EXAMPLE_LINE, "WC": None}
+                         if files is None else files, **common)
         self.before = list(before)
         self.after = list(after)
         self.command = command
         self.redirect = redirect
         self.machine = machine
-        self.status = status
-        self.line2 = line2
-        self.screen = screen
         self.cursor = cursor
-        self.check = check
         self.only = only
 
 
-class Result:
-    def __init__(self, status, files, screen, cursor=None, stdout=b"",
-                 folder=None, speaker=False, failure=None):
+class Result(harness.Result):
+    """A DOS run's result: its files named in upper case, as DOS has them."""
+
+    def __init__(self, *common, speaker=False, failure=None, **named):
+        super().__init__(*common, **named)
         self.failure = failure  # the emulator's own failure, or None
-        self.folder = folder    # where the run took place
         self.speaker = speaker  # the PC speaker still on after the run
-        self.status = status
-        self.files = files      # {UPPER-CASE NAME: bytes}, "/" separated
-        self.screen = screen    # non-blank lines, trailing blanks removed
-        self.cursor = cursor
-        self.stdout = stdout
-
-
-def lay_out(folder, files):
-    for name, data in files.items():
-        path = os.path.join(folder, *name.split("/"))
-        if data is None:
-            os.makedirs(path, exist_ok=True)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-
-
-def outputs(folder, brought, own=()):
-    found = {}
-    for top, _, names in os.walk(folder):
-        for n in names:
-            rel = os.path.relpath(os.path.join(top, n), folder)
-            rel = rel.replace(os.sep, "/")
-            with open(os.path.join(top, n), "rb") as f:
-                data = f.read()
-            if rel.upper() not in own and brought.get(rel) != data:
-                found[rel.upper()] = data
-    return found
 
 
 def status_batch():
@@ -229,8 +187,6 @@ def run_batch(emu, folder, files, lines, tools, machine=None):
     Gives a Result: the status recorded by RECORD_STATUS (else None), the
     files new or changed, other than the tools and bookkeeping, and the
     screen; the emulator's own failure, if any, in Result.failure."""
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
     lay_out(folder, files)
     for name, path in tools.items():
         shutil.copy(path, os.path.join(folder, name))
@@ -255,8 +211,8 @@ def run_batch(emu, folder, files, lines, tools, machine=None):
         screen = [r.rstrip() for r in rows[:-2] if r.strip()]
     except (OSError, ValueError, IndexError):
         screen = ["(no screen dump)"]
-    return Result(status, outputs(folder, files, DOS_OWN | set(tools)),
-                  screen, cursor, folder=folder, speaker=speaker,
+    return Result(status, outputs(folder, files, DOS_OWN | set(tools), True),
+                  screen, cursor=cursor, folder=folder, speaker=speaker,
                   failure=failure)
 
 
@@ -274,19 +230,9 @@ def run_dos(emu, case, folder, tools):
 
 
 def run_posix(case, folder, talmo):
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
     lay_out(folder, case.files)
-    # A session of its own has no controlling terminal: the console goes to
-    # standard error, where it can be read.
     words = [w.encode("latin-1") for w in case.posix_words]
-    p = subprocess.run([talmo.encode()] + words, cwd=folder,
-                       stdin=subprocess.DEVNULL, capture_output=True,
-                       start_new_session=True, timeout=30)
-    text = p.stderr.decode("utf-8", "replace")
-    screen = [r.rstrip() for r in re.split(r"\r?\n", text) if r.strip()]
-    return Result(p.returncode, outputs(folder, case.files), screen,
-                  stdout=p.stdout)
+    return harness.run_posix(talmo, words, folder, case.files, upper=True)
 
 
 def check_dos(case, r):
@@ -297,18 +243,8 @@ def check_dos(case, r):
         errors.append(f"status {r.status}, wanted {case.status}")
     if case.line2 is not None:
         name, line = case.line2
-        data = r.files.get(name.upper())
-        if data is None:
-            errors.append(f"no {name}; files: {sorted(r.files)}")
-        else:
-            lines = data.split(b"\r\n")
-            if (len(lines) != 7 or lines[6] != b"" or
-                    lines[0] != b"@ECHO OFF" or lines[2] != BANNER or
-                    lines[5] != BANNER or
-                    any(len(x) != 43 for x in lines[2:6])):
-                errors.append(f"{name} is not a six-line batch: {data!r}")
-            elif lines[1] != line.encode("cp437"):
-                errors.append(f"{name} line 2 {lines[1]!r}, wanted {line!r}")
+        # DOS writes the banner rows 43 long.
+        errors += line2_errors(r.files, name.upper(), line, width=43)
     if case.screen is None:
         pass
     elif isinstance(case.screen, str):
@@ -327,29 +263,12 @@ def check_dos(case, r):
     return errors
 
 
-def compare(dos, posix):
-    errors = []
-    if dos.status != posix.status:
-        errors.append(f"status: DOS {dos.status}, POSIX {posix.status}")
-    if dos.files != posix.files:
-        errors.append(f"files: DOS {dos.files!r}, POSIX {posix.files!r}")
-    if dos.screen != posix.screen:
-        errors.append(f"console: DOS {dos.screen}, POSIX {posix.screen}")
-    if dos.stdout != posix.stdout:
-        errors.append(f"stdout: DOS {dos.stdout!r}, POSIX {posix.stdout!r}")
-    return errors
-
-
 # ---------------------------------------------------------------------------
 # The cases
 
 
 def drop(line, name=DROP):
     return {name: line, "WC": None}
-
-
-def no_files(r):
-    return f"files written: {sorted(r.files)}" if r.files else None
 
 
 EXAMPLE = [
@@ -405,8 +324,6 @@ RATES = [
         ("03", b"28800", "28800"), ("", b"16800", "16800"),
     ]
 ]
-
-NO_MAILER = "No valid mailer specified"
 
 
 def redirect_empty(r):
@@ -533,17 +450,6 @@ DRIVES = [
     Case("drive-missing", ["Q:\\WC", "fdsw", "3"], posix=False,
          status=76, screen=stop(76)),
 ]
-
-
-def launch_check(called):
-    def check(r):
-        if r.files.get("WCTAIL.TXT") != b" /B 19200MNP 2 /T\r\n":
-            return f"WILDCAT started with {r.files.get('WCTAIL.TXT')!r}"
-        if ("BACK.TXT" in r.files) != called:
-            return "the caller went on" if not called else \
-                "the caller did not go on"
-        return None
-    return check
 
 
 LAUNCH = [
@@ -727,7 +633,7 @@ def run_case(case, emu, args, tools):
     errors = check_dos(case, dos)
     if case.posix:
         posix = run_posix(case, os.path.join(folder, "posix"), args.talmo)
-        errors += compare(dos, posix)
+        errors += harness.compare(dos, posix, "DOS")
     return case, errors
 
 
@@ -767,16 +673,8 @@ def main():
             print(f"-    {case.name}: {case.only[0]} only, {case.only[1]}")
         else:
             cases.append(case)
-    failed = 0
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for case, errors in pool.map(
-                lambda c: run_case(c, emu, args, tools), cases):
-            print(f"{'FAIL' if errors else 'ok  '} {case.name}")
-            for e in errors:
-                print(f"     {e}")
-            failed += bool(errors)
-    print(f"{emu.name}: {len(cases) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return harness.run_group(cases, lambda c: run_case(c, emu, args, tools),
+                             args.jobs, f"{emu.name}: ")
 
 
 if __name__ == "__main__":

@@ -130,10 +130,7 @@ def main():
             errors = [error] if error else \
                 check_loop(drive, run_node(drive, args.env))
         finally:
-            subprocess.run(["wineserver", "-k"], env=args.env,
-                           stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
+            run_wine.stop_server(args.env)
     return report(errors)
 
 

@@ -19,7 +19,6 @@ Exit status: 0 when every case of the group passed, 1 when one failed,
 """
 
 import argparse
-import concurrent.futures
 import os
 import shutil
 import signal
@@ -31,60 +30,41 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "shared"))
 from differential import cases as differential_cases  # noqa: E402
+import harness  # noqa: E402
+from harness import (EXAMPLE_LINE, NO_MAILER, console_lines,  # noqa: E402
+                     launch_check, lay_out, line2_errors, no_files, outputs)
 
 DROP = "dobbs.bat"
-EXAMPLE_LINE = b"1 16800 x 2 y /ARQ\r\n"
-NO_MAILER = "No valid mailer specified"
-BANNER = ("REM  " + "=" * 37 + " ").encode()
 KNOWN_STATUS = 37
 RUSSIAN = "ru_RU.UTF-8"
 
 
-class Case:
-    """One TALMO run: command words, files to start from, expectations.
+class Case(harness.Case):
+    """One TALMO run: the parts of harness.Case, and Windows' own.
 
     words        the command words; wine builds the command line from them
-    files        {name: bytes, or None for a folder}, "/" separating folders
-    posix_words  the words for the POSIX run (None: the same words);
-                 posix=False for a case that only Windows can run
-    status       the exit status wanted
-    line2        (launch batch name, its wanted second line)
-    screen       the wanted console lines (None: not checked)
-    check        a function (result) -> error text or None, for the rest
+    files        as harness.Case; by default the example drop file and wc
     read_only    names of files laid out with no write permission
     russian      run TALMO.EXE under a Russian locale (OEM code page 866)
     crlf         Windows' standard output is the POSIX one with CR LF
                  line ends
     """
 
-    def __init__(self, name, words, files=None, *, posix_words=None,
-                 posix=True, status=0, line2=None, screen=(), check=None,
-                 read_only=(), russian=False, crlf=False):
-        self.name = name
-        self.words = words
-        self.files = {DROP: EXAMPLE_LINE, "wc": None} if files is None \
-            else files
-        self.posix_words = posix_words if posix_words is not None else words
-        self.posix = posix
-        self.status = status
-        self.line2 = line2
-        self.screen = screen
-        self.check = check
+    def __init__(self, name, words, files=None, *, read_only=(),
+                 russian=False, crlf=False, **common):
+        super().__init__(name, words, {DROP: EXAMPLE_LINE, "wc": None}
+                         if files is None else files, **common)
         self.read_only = read_only
         self.russian = russian
         self.crlf = crlf
 
 
-class Result:
-    def __init__(self, status, files, screen, stdout=b"", cursor=None,
-                 folder=None, attributes=None):
-        self.status = status
-        self.files = files      # {name as on disk: bytes}, "/" separated
-        self.screen = screen    # non-blank console lines
-        self.stdout = stdout
-        self.cursor = cursor    # (row, column) from 1, console group only
+class Result(harness.Result):
+    """A Windows run's result, with the console group's cell attributes."""
+
+    def __init__(self, *common, attributes=None, **named):
+        super().__init__(*common, **named)
         self.attributes = attributes  # the set of cell attributes shown
-        self.folder = folder
 
 
 def wine_env(prefix):
@@ -92,45 +72,10 @@ def wine_env(prefix):
                 LANG="C.UTF-8", WINEDLLOVERRIDES="winedbg.exe=d")
 
 
-def lay_out(folder, files):
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    for name, data in files.items():
-        path = os.path.join(folder, *name.split("/"))
-        if data is None:
-            os.makedirs(path, exist_ok=True)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-
-
 def prepare(case, folder):
     lay_out(folder, case.files)
     for name in case.read_only:
         os.chmod(os.path.join(folder, *name.split("/")), 0o444)
-
-
-def outputs(folder, brought, own=()):
-    """Every file new or changed since lay_out, but the harness's own."""
-    found = {}
-    for top, _, names in os.walk(folder):
-        for n in names:
-            rel = os.path.relpath(os.path.join(top, n), folder)
-            rel = rel.replace(os.sep, "/")
-            try:
-                with open(os.path.join(top, n), "rb") as f:
-                    data = f.read()
-            except OSError as e:
-                data = f"unreadable: {e}".encode()
-            if rel not in own and brought.get(rel) != data:
-                found[rel] = data
-    return found
-
-
-def console_lines(data):
-    text = data.decode("utf-8", "replace").replace("\r\n", "\n")
-    return [r.rstrip() for r in text.split("\n") if r.strip()]
 
 
 def read(path):
@@ -188,11 +133,8 @@ def run_wine(case, folder, args, delay=None, laid_out=False):
 def run_posix(case, folder, args, laid_out=False):
     if not laid_out:
         prepare(case, folder)
-    p = subprocess.run([args.talmo] + case.posix_words, cwd=folder,
-                       stdin=subprocess.DEVNULL, capture_output=True,
-                       start_new_session=True, timeout=30)
-    return Result(p.returncode, outputs(folder, case.files, OWN),
-                  console_lines(p.stderr), p.stdout)
+    return harness.run_posix(args.talmo, case.posix_words, folder,
+                             case.files, OWN)
 
 
 def run_batch(case, folder, args, lines, tty=False):
@@ -228,7 +170,7 @@ def run_batch(case, folder, args, lines, tty=False):
     return Result(status, outputs(folder, case.files, own),
                   [r for r in rows if r.strip()],
                   read(os.path.join(folder, "OUT.TXT")), cursor, folder,
-                  attributes)
+                  attributes=attributes)
 
 
 def check(case, r):
@@ -236,33 +178,13 @@ def check(case, r):
     if case.status is not None and r.status != case.status:
         errors.append(f"status {r.status}, wanted {case.status}")
     if case.line2 is not None:
-        name, line = case.line2
-        data = r.files.get(name)
-        if data is None:
-            errors.append(f"no {name}; files: {sorted(r.files)}")
-        else:
-            lines = data.split(b"\r\n")
-            if (len(lines) != 7 or lines[6] != b"" or
-                    lines[0] != b"@ECHO OFF" or lines[2] != BANNER or
-                    lines[5] != BANNER):
-                errors.append(f"{name} is not a six-line batch: {data!r}")
-            elif lines[1] != line.encode("cp437"):
-                errors.append(f"{name} line 2 {lines[1]!r}, wanted {line!r}")
+        errors += line2_errors(r.files, *case.line2)
     if case.screen is not None and list(case.screen) != r.screen:
         errors.append(f"console {r.screen}, wanted {list(case.screen)}")
     if case.check:
         e = case.check(r)
         if e:
             errors.append(e)
-    return errors
-
-
-def compare(win, posix):
-    errors = []
-    for what in ("status", "files", "screen", "stdout"):
-        w, p = getattr(win, what), getattr(posix, what)
-        if w != p:
-            errors.append(f"{what}: Windows {w!r}, POSIX {p!r}")
     return errors
 
 
@@ -276,10 +198,6 @@ def drop(line, name=DROP):
 
 def stop(error, site):
     return [f"Error {error} at pgm-ctr: {site}"]
-
-
-def no_files(r):
-    return f"files written: {sorted(r.files)}" if r.files else None
 
 
 def only_files(*names):
@@ -415,18 +333,6 @@ DRIVES = [
     Case("drive-letter", None, posix_words=["wc", "fdsw", "3", "2"],
          line2=("wc/DOWC2.BAT", "WILDCAT /B 19200MNP 2 /T")),
 ]
-
-
-def launch_check(called):
-    def check_launch(r):
-        tail = r.files.get("WCTAIL.TXT")
-        if tail != b" /B 19200MNP 2 /T\r\n":
-            return f"WILDCAT started with {tail!r}"
-        if ("BACK.TXT" in r.files) != called:
-            return "the caller went on" if not called else \
-                "the caller did not go on"
-        return None
-    return check_launch
 
 
 # The written batch, run by wine's cmd: WILDCAT starts once with exactly
@@ -621,7 +527,7 @@ def run_case(case, runner, args):
             posix = run_posix(case, posix_folder, args)
         if case.crlf:
             posix.stdout = posix.stdout.replace(b"\n", b"\r\n")
-        errors += compare(win, posix)
+        errors += harness.compare(win, posix, "Windows")
     return case, errors
 
 
@@ -669,10 +575,16 @@ def setup(args):
     return 0 if known_status(args) else 1
 
 
+def stop_server(env):
+    """Stops the persistent server that make_prefix started. Also used by
+    the release loop test."""
+    subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=60)
+
+
 def teardown(args):
-    subprocess.run(["wineserver", "-k"], env=args.env,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=60)
+    stop_server(args.env)
     shutil.rmtree(args.prefix, ignore_errors=True)
     shutil.rmtree(args.locales, ignore_errors=True)
     return 0
@@ -710,16 +622,8 @@ def main():
     if args.group == "disk" and not can_mount():
         print("a tmpfs cannot be mounted here (not root): skipped")
         return 77
-    failed = 0
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for case, errors in pool.map(lambda c: run_case(c[0], c[1], args),
-                                     cases):
-            print(f"{'FAIL' if errors else 'ok  '} {case.name}")
-            for e in errors:
-                print(f"     {e}")
-            failed += bool(errors)
-    print(f"{len(cases) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return harness.run_group(cases, lambda c: run_case(c[0], c[1], args),
+                             args.jobs)
 
 
 if __name__ == "__main__":
