@@ -484,8 +484,13 @@ void Exit(int status) {
     // line, as a console program does, so the shell's next text starts on
     // a line of its own.
     if (g_cursor_col != 1) {
-      if (g_cursor_row == g_rows) ConsoleScroll();
-      ConsoleSetCursor(g_cursor_row < g_rows ? g_cursor_row + 1 : g_rows, 1);
+      int row = g_cursor_row;
+      if (row == g_rows) {
+        ConsoleScroll();
+      } else {
+        ++row;
+      }
+      ConsoleSetCursor(row, 1);
     }
     FlushRow();
   }
