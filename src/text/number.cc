@@ -45,8 +45,10 @@ Number ReadBased(Text text, unsigned i) {
   if (!any) return Zero();
   Number n = Zero();
   n.kind = Number::kWhole;
-  n.whole = value > 32767 ? static_cast<int>(value) - 65536
-                          : static_cast<int>(value);
+  // 8000 to FFFF are the negative words; the subtraction is done in long,
+  // where it cannot overflow, and its result fits an int.
+  long word = static_cast<long>(value);
+  n.whole = static_cast<int>(word > 32767 ? word - 65536 : word);
   return n;
 }
 
@@ -86,7 +88,8 @@ Number ReadDecimal(Text text, unsigned i) {
         minus = text.at(i) == '-';
         ++i;
       }
-      int exponent = 0;
+      // In long: one more digit takes a capped exponent to 99,999.
+      long exponent = 0;
       for (; i < text.len && IsDigit(text.at(i)); ++i) {
         exponent = exponent * 10 + (text.at(i) - '0');
         if (exponent > kExponentCap) exponent = kExponentCap;
@@ -150,7 +153,8 @@ long double NumericValue(Text text) {
       value = 170141183460469231731687303715884105728.0L;  // 2^127
       break;
     case Number::kDecimal: {
-      int shift = n.magnitude - n.count;
+      // A decimal's magnitude lies within +-4932, so the shift fits an int.
+      int shift = static_cast<int>(n.magnitude - n.count);
       value = static_cast<long double>(n.digits);
       value = shift >= 0 ? value * PowerOfTen(shift)
                          : value / PowerOfTen(-shift);

@@ -12,8 +12,9 @@ struct Number {
   bool negative;              // kHuge, kDecimal: the sign, applied last
   unsigned long long digits;  // kDecimal: up to 18 significant digits
   int count;                  // kDecimal: how many digits `digits` holds
-  int magnitude;              // kDecimal: places from the first digit to the
-                              // decimal point, exponent included
+  long magnitude;             // kDecimal: places from the first digit to the
+                              // decimal point, exponent included: up to
+                              // 32,750 digits and 9,999 more either way
   int whole;                  // kWhole: -32768 to 32767
 };
 

@@ -58,4 +58,48 @@ TEST(NumericAbove, AgreesWithTheValue) {
   }
 }
 
+// Values that pass 16 bits while a word is read: a 16-bit int would wrap
+// them, so every build must carry them in a wider type.
+TEST(ReadNumber, ValuesPastSixteenBits) {
+  const std::string ones(32740, '1');
+  const std::string zeros(32740, '0');
+  const struct {
+    std::string text;
+    Number::Kind kind;
+    long magnitude;  // kDecimal and kHuge
+    int whole;       // kWhole
+  } cases[] = {
+      {"1E9999", Number::kHuge, 10000, 0},
+      {"1E10000", Number::kHuge, 10000, 0},
+      {"1E99999", Number::kHuge, 10000, 0},
+      {"1E999999999999", Number::kHuge, 10000, 0},
+      {"1E-99999", Number::kZero, 0, 0},
+      {"0.0001E-4928", Number::kDecimal, -4931, 0},
+      {ones + "E9999", Number::kHuge, 42739, 0},
+      {ones + "E-9999", Number::kHuge, 22741, 0},
+      {"." + zeros + "1E-9999", Number::kZero, 0, 0},
+      {"." + zeros + "1E9999", Number::kZero, 0, 0},
+      {"&H7FFF", Number::kWhole, 0, 32767},
+      {"&H8000", Number::kWhole, 0, -32768},
+      {"&H8001", Number::kWhole, 0, -32767},
+      {"&HFFFF", Number::kWhole, 0, -1},
+      {"&O100000", Number::kWhole, 0, -32768},
+      {"&O177777", Number::kWhole, 0, -1},
+      {"&B1000000000000000", Number::kWhole, 0, -32768},
+      {"&B1111111111111111", Number::kWhole, 0, -1},
+      {"&H10000", Number::kZero, 0, 0},
+      {"&O200000", Number::kZero, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Number n = ReadNumber(T(c.text));
+    std::string shown = c.text.substr(0, 24);
+    EXPECT_EQ(n.kind, c.kind) << shown;
+    if (c.kind == Number::kWhole) {
+      EXPECT_EQ(n.whole, c.whole) << shown;
+    } else if (c.kind != Number::kZero) {
+      EXPECT_EQ(n.magnitude, c.magnitude) << shown;
+    }
+  }
+}
+
 }  // namespace
