@@ -19,7 +19,7 @@ enum ErrorNumber : int {
   kErrDeviceIo = 57,        // device input/output error
   kErrDiskFull = 61,        // disk full
   kErrPastEnd = 62,         // input past the end of the file
-  kErrBadFileName = 64,     // empty name, or one holding "*" or "?"
+  kErrBadFileName = 64,     // name empty, over 255 bytes, or with "*" or "?"
   kErrTooManyFiles = 67,    // too many open files
   kErrNoDevice = 68,        // device not available
   kErrPermission = 70,      // write-protected disk, sharing or lock violation

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr unsigned kMaxName = 255;
+constexpr unsigned kMaxName = 255;  // the longest name the platforms take
 constexpr unsigned kPieceSize = 128;  // one platform read per piece
 
 enum class Kind { kDisk, kCharDevice, kNull, kScreen, kCons, kPrinter };
@@ -208,8 +208,9 @@ const Text kLineEnd = Lit("\r\n");
 }  // namespace
 
 void OpenTextFile(Site site, int channel, Text name, Direction direction) {
-  if (name.len > kMaxName) name.len = kMaxName;
-  if (name.len == 0) RunTimeStop(kErrBadFileName, site);
+  // A name longer than a platform takes is refused whole: cut short, it
+  // would name another file, perhaps in another folder.
+  if (name.len == 0 || name.len > kMaxName) RunTimeStop(kErrBadFileName, site);
   for (unsigned i = 0; i < name.len; ++i) {
     if (name.at(i) == '*' || name.at(i) == '?') {
       RunTimeStop(kErrBadFileName, site);

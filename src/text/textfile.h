@@ -9,11 +9,12 @@
 enum class Direction { kRead, kWrite };
 
 // Opens name on channel for reading or writing. Names are matched without
-// regard to the case of a-z; only their first 255 bytes count. A name that
-// begins with a reserved device ("NULL:", "SCRN:", "CONS:", "KYBD:",
-// "LPT1:"-"LPT3:", "COM1:"-"COM4:") opens that device. Writing empties an
-// existing file, or creates it. Stops with 64 (bad name), 55 (channel open),
-// 54 or 244 (device), or the number of the platform's failure.
+// regard to the case of a-z. A name that begins with a reserved device
+// ("NULL:", "SCRN:", "CONS:", "KYBD:", "LPT1:"-"LPT3:", "COM1:"-"COM4:")
+// opens that device. Writing empties an existing file, or creates it. Stops
+// with 64 (a name that is empty, longer than 255 bytes or holds "*" or "?"),
+// 55 (channel open), 54 or 244 (device), or the number of the platform's
+// failure.
 void OpenTextFile(Site site, int channel, Text name, Direction direction);
 
 // The next line, without its end. Stops with 52, 54, 62 (no byte before

@@ -88,6 +88,49 @@ TEST(Stops, ADriveLetterNamesNoDriveHere) {
   }
 }
 
+// A folder below the sandbox whose path is exactly len bytes long, made
+// of parts of at most 200 bytes (a part may hold at most 255).
+std::string FolderOfLength(const Sandbox& box, size_t len) {
+  std::string path = box.dir();
+  for (char part = 'a'; path.size() < len; ++part) {
+    size_t room = len - path.size() - 1;
+    path += "/" + std::string(room > 200 ? 100 : room, part);
+  }
+  box.MakeFolder(path.substr(box.dir().size()));
+  return path;
+}
+
+// A name of 255 bytes is the longest there is; a longer one is refused
+// whole, not cut to one that names another file or folder.
+TEST(Stops, ANameOver255BytesStopsWith64AndWritesNothing) {
+  struct {
+    size_t batch_name;  // bytes in the launch batch name
+    int error;
+  } const kLengths[] = {{255, 0}, {256, 64}, {260, 64}, {300, 64}};
+  for (const auto& c : kLengths) {
+    SCOPED_TRACE("launch batch name of " + std::to_string(c.batch_name));
+    Sandbox box;
+    Drop(box);
+    std::string folder = FolderOfLength(box, c.batch_name - 10);  // "/DOWC2.BAT"
+    auto before = box.Snapshot();
+    Outcome run = box.Run({folder, "FDSW", "3", "2"});
+    EXPECT_EQ(run.status, c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(run.terminal, "");
+      EXPECT_EQ(support::Slurp(folder + "/DOWC2.BAT"), LaunchBatch("WILDCAT /B 9600 2 /T"));
+    } else {
+      EXPECT_EQ(run.terminal, TerminalStopText(c.error, 410));
+      EXPECT_EQ(box.Snapshot(), before);
+    }
+  }
+  // The drop file's name too: FDML's "dobbs" + node + ".bat".
+  Sandbox box;
+  Drop(box);
+  Outcome run = box.Run({box.dir(), "FDML", "3", std::string(247, '7')});
+  EXPECT_EQ(run.status, 64);
+  EXPECT_EQ(run.terminal, TerminalStopText(64, 210));
+}
+
 TEST(Stops, WithNoTerminalTheMessageGoesToStandardError) {
   Sandbox box;
   RunOptions options;

@@ -306,6 +306,29 @@ STOPS.append(Case("no-best-fit", ["wc", "fdsw", "3", "\u014d\uff3c"],
                   check=no_files))
 
 
+
+def folder_of_length(length):
+    """A relative folder name exactly length bytes long, "\\" between parts
+    of at most 100 bytes, and the case files that make it."""
+    parts, used = [], 0
+    while used < length:
+        room = length - used - (1 if parts else 0)
+        parts.append(chr(ord("a") + len(parts)) * (room if room <= 200 else 100))
+        used += len(parts[-1]) + (1 if len(parts) > 1 else 0)
+    return "\\".join(parts), {DROP: EXAMPLE_LINE, "/".join(parts): None}
+
+
+# A name of 255 bytes is the longest there is; a longer one is refused
+# whole, never cut to one that names another file or folder.
+for length, error in [(255, 0), (256, 64), (260, 64), (300, 64)]:
+    folder, files = folder_of_length(length - len("\\DOWC2.BAT"))
+    STOPS.append(Case(
+        f"name-of-{length}", [folder, "fdsw", "3", "2"], files, status=error,
+        screen=stop(error, 410) if error else [],
+        line2=None if error else (folder.replace("\\", "/") + "/DOWC2.BAT",
+                                  "WILDCAT /B 19200MNP 2 /T"),
+        check=no_files if error else None))
+
 def differential(name, words, files):
     return Case(name, words, files, status=None, screen=None)
 
