@@ -103,11 +103,11 @@ const FaultCase kCases[] = {
     {"drop file on /dev/null",
      [](const Folder& f) { ASSERT_EQ(symlink("/dev/null", f.Path("dobbs.bat").c_str()), 0); },
      {".", "FDSW"}, 62, 220, "DOWC.BAT", Left::kNothing},
-    {"node word of 300 bytes: no drop file of its first 255",
-     Drop, {".", "FDML", "4", kNode}, 53, 210, "", Left::kNothing},
-    {"node word of 300 bytes: only the first 255 bytes of each name count",
+    {"node word of 300 bytes: a drop-file name over 255 bytes",
+     Drop, {".", "FDML", "4", kNode}, 64, 210, "", Left::kNothing},
+    {"node word of 300 bytes: never the file that its first 255 bytes name",
      [](const Folder& f) { f.Put("dobbs" + kNode.substr(0, 250), kDrop); },
-     {".", "FDML", "4", kNode}, 0, 0, "DOWC" + std::string(249, 'N'), Left::kWhole},
+     {".", "FDML", "4", kNode}, 64, 210, "DOWC" + std::string(249, 'N'), Left::kNothing},
     {"first line of 32,750 bytes",
      [](const Folder& f) {
        std::string line = kDrop.substr(0, kDrop.size() - 2);

@@ -121,11 +121,14 @@ TEST_F(TextFileTest, NamesIgnoreTheCaseOfLetters) {
   EXPECT_EQ(access(Path("MADE.BAT").c_str(), F_OK), 0) << "created upper-case";
 }
 
-TEST_F(TextFileTest, OnlyTheFirst255BytesOfANameCount) {
+// A longer name is refused whole: cut to 255 bytes, it would name this file.
+TEST_F(TextFileTest, ANameOf255BytesIsTheLongest) {
   std::string name = Path("");
   name += std::string(255 - name.size(), 'L');
   std::ofstream(name) << "long\r\n";
-  OpenTextFile(kAtNowhere, 1, T(name + "IGNORED"), Direction::kRead);
+  EXPECT_EXIT(OpenTextFile(kAtNowhere, 1, T(name + "X"), Direction::kRead),
+              ExitedWithCode(64), "");
+  OpenTextFile(kAtNowhere, 1, T(name), Direction::kRead);
   EXPECT_EQ(S(ReadLine(kAtNowhere, 1)), "long");
 }
 
