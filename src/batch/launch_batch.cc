@@ -24,17 +24,22 @@ Text LaunchBatchName(Text directory, Text node) {
   return name.Finish();
 }
 
+// One line of the launch batch, and the place its writing stops at.
+struct BatchLine {
+  Site site;
+  Text text;
+};
+
 }  // namespace
 
 void WriteLaunchBatch(Text directory, Text node, Text bbs_command) {
-  const Text lines[] = {Lit("@ECHO OFF"), bbs_command, kRule,
-                        kCreatedBy,       kNotice,     kRule};
+  const BatchLine lines[] = {
+      {kAtBatchLine1, Lit("@ECHO OFF")}, {kAtBatchLine2, bbs_command},
+      {kAtBatchLine3, kRule},            {kAtBatchLine4, kCreatedBy},
+      {kAtBatchLine5, kNotice},          {kAtBatchLine6, kRule}};
   OpenTextFile(kAtBatchOpen, kChannel, LaunchBatchName(directory, node),
                Direction::kWrite);
-  unsigned site = kAtBatchLine1;
-  for (const Text& line : lines) {
-    WriteLine(static_cast<Site>(site++), kChannel, line);
-  }
+  for (const BatchLine& line : lines) WriteLine(line.site, kChannel, line.text);
   CloseTextFile(kAtBatchClose, kChannel);
   EndRun(kExitDone);
 }

@@ -1,4 +1,5 @@
-// mailer.cc - the mailer profiles and the drop-file reading.
+// mailer.cc - the mailer profiles, and the handler that makes a mailer's
+// drop file into the launch batch.
 #include "mailer/mailer.h"
 
 #include "batch/launch_batch.h"
@@ -16,6 +17,8 @@ constexpr int kFourthWord = 4;
 // Tried in this order; the first equal identifier wins.
 const MailerProfile kProfiles[] = {
     {Lit("IM"), false, 6, 5, {Lit("/"), Lit("/None")}, 2},
+    // FDNC writes no fifth word for a connection without error correction:
+    // the marker is then empty, and the empty text is the one listed here.
     {Lit("FDNC"), false, 5, 5, {kEmpty, kEmpty}, 1},
     {Lit("FDSW"), false, 6, 6, {Lit("/NONE"), kEmpty}, 1},
     {Lit("FDML"), true, 6, 6, {Lit("/NONE"), kEmpty}, 1},

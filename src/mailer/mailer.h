@@ -27,9 +27,11 @@ struct MailerProfile {
 // The profile whose identifier equals id exactly, or nullptr.
 const MailerProfile* FindMailerProfile(Text id);
 
-// Reads the first line of the mailer's drop file, adjusts the rate, builds
-// the BBS command line and writes the launch batch. Does not return: the
-// run ends after the launch batch, or at the first failure.
+// The handler of a known mailer, named for its first step but doing the
+// whole rest of the run: reads the first line of the mailer's drop file,
+// adjusts the rate, builds the BBS command line and writes the launch batch.
+// Does not return: the run ends after the launch batch, or at the first
+// failure.
 [[noreturn]] void ReadDropFile(const MailerProfile& profile,
                                const CommandWords& command);
 

@@ -13,6 +13,9 @@ constexpr int kCommandWords = 4;  // words after the fourth are ignored
 
 }  // namespace
 
+// Hands the run to the mailer's handler, which does not come back: it ends
+// the run after the launch batch, or at its first failure. Only a mailer
+// that none of the profiles names goes on to the beep.
 void RunTalmo() {
   Text words[kCommandWords];
   int count = 0;

@@ -10,7 +10,8 @@ namespace {
 platform::Screen g_screen;
 bool g_open = false;
 
-platform::Screen& Screen() {
+// The screen and its cursor, opened on the first call.
+platform::Screen& OpenedScreen() {
   if (!g_open) {
     platform::ConsoleOpen(&g_screen);
     g_open = true;
@@ -32,7 +33,7 @@ void NextRow(platform::Screen& s) {
 }  // namespace
 
 void ConsoleWrite(Text text) {
-  platform::Screen& s = Screen();
+  platform::Screen& s = OpenedScreen();
   for (unsigned i = 0; i < text.len; ++i) {
     platform::ConsolePut(s.row, s.col, text.at(i));
     if (++s.col > s.cols) NextRow(s);
@@ -41,13 +42,13 @@ void ConsoleWrite(Text text) {
 }
 
 void ConsoleNewLine() {
-  platform::Screen& s = Screen();
+  platform::Screen& s = OpenedScreen();
   NextRow(s);
   platform::ConsoleSetCursor(s.row, s.col);
 }
 
 void ConsoleText(Text text) {
-  platform::Screen& s = Screen();
+  platform::Screen& s = OpenedScreen();
   unsigned long cols = static_cast<unsigned long>(s.cols);
   unsigned long used = static_cast<unsigned long>(s.col - 1);
   if (text.len <= cols && used + text.len > cols) ConsoleNewLine();

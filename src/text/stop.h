@@ -56,7 +56,12 @@ enum Site : unsigned {
   kAtBbsCommand = 320,      // composing the BBS command line
   kAtBatchName = 400,       // forming the launch batch name
   kAtBatchOpen = 410,       // opening the launch batch
-  kAtBatchLine1 = 421,      // writing its lines: 421 to 426
+  kAtBatchLine1 = 421,      // writing its lines, 1 to 6
+  kAtBatchLine2 = 422,
+  kAtBatchLine3 = 423,
+  kAtBatchLine4 = 424,
+  kAtBatchLine5 = 425,
+  kAtBatchLine6 = 426,
   kAtBatchClose = 430,      // closing it
 };
 
