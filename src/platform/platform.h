@@ -2,6 +2,8 @@
 // Every platform folder (posix/, dos/, ...) implements exactly these
 // functions; the build picks one folder. Nothing here decides what TALMO
 // does: a platform only moves bytes, keeps time and reports failures.
+// Bytes in memory are char, as in the core's texts; a byte passed on its own
+// is an unsigned char, its code 0 to 255.
 #ifndef TALMO_PLATFORM_PLATFORM_H
 #define TALMO_PLATFORM_PLATFORM_H
 
@@ -55,11 +57,11 @@ bool ReportsOnlyEarlyCodes();
 // closing carriage return, leading separator included) into buf, at most
 // cap bytes, and returns its whole length, which may exceed cap.
 // Does not block; never fails.
-unsigned long CommandTail(unsigned char* buf, unsigned long cap);
+unsigned long CommandTail(char* buf, unsigned long cap);
 
 // The fixed text space in which all of a run's text values live, and its
 // size in bytes. Same block on every call. Does not block; never fails.
-unsigned char* TextSpace(unsigned long* size);
+char* TextSpace(unsigned long* size);
 
 // How this platform's users spell the help and version words, and how a
 // line of its standard output ends. The core decides what the words do and
@@ -138,11 +140,10 @@ enum class Access { kRead, kWrite };
 // restriction. Never creates. kFileNotFound when the file is missing,
 // kPathNotFound when a folder on the way is; a read-only file opened for
 // writing gives kAccessDenied. Does not block.
-Status Open(const unsigned char* name, unsigned len, Access access,
-            Handle* handle);
+Status Open(const char* name, unsigned len, Access access, Handle* handle);
 
 // Creates a new plain file, open write-only. Does not block.
-Status Create(const unsigned char* name, unsigned len, Handle* handle);
+Status Create(const char* name, unsigned len, Handle* handle);
 
 // Whether the handle (of Open, Create or StandardOutput) is a character
 // device (a terminal, a pipe, a device) rather than a disk file. Does not
@@ -158,12 +159,11 @@ Status Seek(Handle handle, unsigned long offset);
 
 // Reads up to n bytes; *got is 0 at the end of the input. May block on a
 // character device until input arrives or its writers are gone.
-Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got);
+Status Read(Handle handle, char* buf, unsigned n, unsigned* got);
 
 // Writes n bytes (n > 0); *put may be less than n when the disk or device
 // is full. May block on a character device.
-Status Write(Handle handle, const unsigned char* buf, unsigned n,
-             unsigned* put);
+Status Write(Handle handle, const char* buf, unsigned n, unsigned* put);
 
 // Sets the end of a disk file at its current position; does nothing and
 // succeeds on a character device. Does not block.

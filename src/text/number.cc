@@ -1,6 +1,8 @@
 // number.cc - reading the numeric value of a word.
 #include "text/number.h"
 
+#include "platform/ascii.h"
+
 namespace {
 
 constexpr int kMantissaDigits = 18;
@@ -9,13 +11,9 @@ constexpr int kHugeMagnitude = 4933;
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-unsigned char UpperAscii(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
-
 // The worth of c as a digit of a based number, or 36 when it is none.
 unsigned DigitWorth(unsigned char c) {
-  c = UpperAscii(c);
+  c = ascii::Upper(c);
   if (IsDigit(c)) return c - '0';
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10u;
   return 36;
@@ -27,7 +25,7 @@ Number Zero() { return Number{Number::kZero, false, 0, 0, 0, 0}; }
 Number ReadBased(Text text, unsigned i) {
   if (i >= text.len) return Zero();
   unsigned base = 8;
-  switch (UpperAscii(text.at(i))) {
+  switch (ascii::Upper(text.at(i))) {
     case 'H': base = 16; ++i; break;
     case 'O': case 'Q': base = 8; ++i; break;
     case 'B': base = 2; ++i; break;
@@ -80,7 +78,7 @@ Number ReadDecimal(Text text, unsigned i) {
     if (!point) ++n.magnitude;
   }
   if (i < text.len) {
-    unsigned char e = UpperAscii(text.at(i));
+    unsigned char e = ascii::Upper(text.at(i));
     if (e == 'E' || e == 'D') {
       ++i;
       bool minus = false;

@@ -1,6 +1,7 @@
 // text.cc - text values, the text space and the text operations.
 #include "text/text.h"
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 namespace {
@@ -12,7 +13,7 @@ unsigned long g_used = 0;
 
 void OpenSpace() {
   if (g_space == nullptr) {
-    g_space = reinterpret_cast<char*>(platform::TextSpace(&g_size));
+    g_space = platform::TextSpace(&g_size);
   }
 }
 
@@ -25,7 +26,7 @@ void ResetTextSpace() {
 
 Text CommandTail(Site site) {
   OpenSpace();
-  unsigned char* start = reinterpret_cast<unsigned char*>(g_space + g_used);
+  char* start = g_space + g_used;
   unsigned long room = g_size - g_used;
   unsigned long len = platform::CommandTail(start, room);
   unsigned long fetched = len < room ? len : room;
@@ -59,7 +60,6 @@ Text Piece(Site site, Text text, long start, long count) {
 namespace {
 
 unsigned char UpperByte(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
   switch (c) {
     case 0x81: return 0x9A;  // u with diaeresis
     case 0x82: return 0x90;  // e with acute
@@ -68,7 +68,7 @@ unsigned char UpperByte(unsigned char c) {
     case 0x87: return 0x80;  // c with cedilla
     case 0x94: return 0x99;  // o with diaeresis
     case 0xA4: return 0xA5;  // n with tilde
-    default: return c;
+    default: return ascii::Upper(c);
   }
 }
 

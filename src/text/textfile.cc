@@ -1,6 +1,7 @@
 // textfile.cc - the text-file channels over the platform's file services.
 #include "text/textfile.h"
 
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "text/console.h"
 
@@ -21,7 +22,7 @@ struct TextFile {
   unsigned long start;  // file offset of buffer[0]
   unsigned index;       // next byte to deliver
   unsigned fill;        // valid bytes in buffer
-  unsigned char buffer[kPieceSize];
+  char buffer[kPieceSize];
 };
 
 // TALMO keeps one channel open at a time; the pool has room to spare.
@@ -115,10 +116,7 @@ const Device kDevices[] = {
 const Device* FindDevice(Text name) {
   if (name.len < 5) return nullptr;
   char prefix[5];
-  for (unsigned i = 0; i < 5; ++i) {
-    unsigned char c = name.at(i);
-    prefix[i] = static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
-  }
+  for (unsigned i = 0; i < 5; ++i) prefix[i] = ascii::Upper(name.bytes[i]);
   for (const Device& d : kDevices) {
     if (Equal(Text{prefix, 5}, Text{d.name, 5})) return &d;
   }
@@ -126,14 +124,15 @@ const Device* FindDevice(Text name) {
 }
 
 void OpenPlatformFile(Site site, TextFile* f, Text name) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name.bytes);
   platform::Status status;
   if (f->direction == Direction::kRead) {
-    status = platform::Open(bytes, name.len, platform::Access::kRead, &f->handle);
+    status = platform::Open(name.bytes, name.len, platform::Access::kRead,
+                            &f->handle);
   } else {
-    status = platform::Open(bytes, name.len, platform::Access::kWrite, &f->handle);
+    status = platform::Open(name.bytes, name.len, platform::Access::kWrite,
+                            &f->handle);
     if (status == platform::kFileNotFound) {
-      status = platform::Create(bytes, name.len, &f->handle);
+      status = platform::Create(name.bytes, name.len, &f->handle);
     }
   }
   if (status != platform::kDone) FailOpen(f, ErrorOf(status), site);
@@ -167,7 +166,7 @@ int Peek(Site site, TextFile* f) {
     }
     if (f->fill == 0) return -1;
   }
-  return f->buffer[f->index];
+  return static_cast<unsigned char>(f->buffer[f->index]);
 }
 
 // The error number of a write that failed with status, or was short.
@@ -179,9 +178,8 @@ int WriteError(platform::Status status, bool disk) {
 // Hands the bytes of text to the platform in one write.
 void Put(Site site, TextFile* f, platform::Handle handle, Text text) {
   unsigned put = 0;
-  platform::Status status = platform::Write(
-      handle, reinterpret_cast<const unsigned char*>(text.bytes), text.len,
-      &put);
+  platform::Status status =
+      platform::Write(handle, text.bytes, text.len, &put);
   if (status == platform::kDone && put == text.len) return;
   int error = WriteError(status, f->kind == Kind::kDisk);
   if (f->kind == Kind::kDisk &&
@@ -292,8 +290,7 @@ void WriteLine(Site site, int channel, Text text) {
 void WriteStandardOutput(Site site, Text text) {
   platform::Handle out = platform::StandardOutput();
   unsigned put = 0;
-  platform::Status status = platform::Write(
-      out, reinterpret_cast<const unsigned char*>(text.bytes), text.len, &put);
+  platform::Status status = platform::Write(out, text.bytes, text.len, &put);
   if (status == platform::kDone && put == text.len) return;
   bool device = true;
   platform::IsCharDevice(out, &device);

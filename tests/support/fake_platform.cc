@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "text/text.h"
 #include "text/textfile.h"
 
@@ -33,7 +34,7 @@ std::map<platform::Handle, OpenFile> g_handles;
 platform::Handle g_next_handle = 5;
 int g_calls[static_cast<int>(Call::kCount)];
 std::vector<std::string> g_grid;
-unsigned char g_space[5 * 32768];
+char g_space[5 * 32768];
 
 int g_result_fd = -1;      // Run: the pipe to the parent
 jmp_buf* g_back = nullptr;  // RunHere: where Exit goes
@@ -184,9 +185,7 @@ const char* NameOf(Call call) {
 
 std::string Key(const std::string& name) {
   std::string key = name;
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : key) c = ascii::Upper(c);
   return key;
 }
 
@@ -256,13 +255,13 @@ bool ReportsOnlyEarlyCodes() { return g_world.early_codes; }
 
 Conventions UserConventions() { return g_world.conventions; }
 
-unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
+unsigned long CommandTail(char* buf, unsigned long cap) {
   const std::string& tail = g_world.tail;
   std::memcpy(buf, tail.data(), tail.size() < cap ? tail.size() : cap);
   return tail.size();
 }
 
-unsigned char* TextSpace(unsigned long* size) {
+char* TextSpace(unsigned long* size) {
   *size = g_world.text_space < sizeof fake::g_space ? g_world.text_space
                                                     : sizeof fake::g_space;
   return fake::g_space;
@@ -314,9 +313,8 @@ bool TakeBreak() {
   return pressed;
 }
 
-Status Open(const unsigned char* name, unsigned len, Access access,
-            Handle* handle) {
-  std::string key = fake::Key(std::string(reinterpret_cast<const char*>(name), len));
+Status Open(const char* name, unsigned len, Access access, Handle* handle) {
+  std::string key = fake::Key(std::string(name, len));
   Status status = kDone;
   if (fake::Fails(Call::kOpen, &status)) return fake::Record(Call::kOpen, key, status);
   auto it = g_result.files.find(key);
@@ -333,8 +331,8 @@ Status Open(const unsigned char* name, unsigned len, Access access,
   return fake::Record(Call::kOpen, key, status);
 }
 
-Status Create(const unsigned char* name, unsigned len, Handle* handle) {
-  std::string key = fake::Key(std::string(reinterpret_cast<const char*>(name), len));
+Status Create(const char* name, unsigned len, Handle* handle) {
+  std::string key = fake::Key(std::string(name, len));
   Status status = kDone;
   if (fake::Fails(Call::kCreate, &status)) return fake::Record(Call::kCreate, key, status);
   auto it = g_result.files.find(key);
@@ -379,7 +377,7 @@ Status Seek(Handle handle, unsigned long offset) {
   return fake::Record(Call::kSeek, fake::NameOfHandle(handle), status);
 }
 
-Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
+Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
   Status status = kDone;
   if (!fake::Fails(Call::kRead, &status)) {
     auto it = fake::g_handles.find(handle);
@@ -402,8 +400,7 @@ Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
   return fake::Record(Call::kRead, fake::NameOfHandle(handle), status);
 }
 
-Status Write(Handle handle, const unsigned char* buf, unsigned n,
-             unsigned* put) {
+Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
   Status status = kDone;
   const std::string& key = fake::NameOfHandle(handle);
   const fake::Fault& f = g_world.fault;
@@ -413,7 +410,7 @@ Status Write(Handle handle, const unsigned char* buf, unsigned n,
     want = n > f.short_by ? n - f.short_by : 0;
   }
   if (handle == fake::kStdout) {
-    g_result.out.append(reinterpret_cast<const char*>(buf), want);
+    g_result.out.append(buf, want);
   } else {
     auto it = fake::g_handles.find(handle);
     if (it == fake::g_handles.end() || it->second.access != Access::kWrite) {
@@ -422,7 +419,7 @@ Status Write(Handle handle, const unsigned char* buf, unsigned n,
     std::string& bytes = it->second.file->bytes;
     unsigned long pos = it->second.pos;
     if (bytes.size() < pos + want) bytes.resize(pos + want);
-    bytes.replace(pos, want, reinterpret_cast<const char*>(buf), want);
+    bytes.replace(pos, want, buf, want);
     it->second.pos += want;
   }
   *put = want;

@@ -3,6 +3,7 @@
 // PC speaker, the break flag and files through int 21h.
 #include "platform/platform.h"
 
+#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/entry.h"
 
@@ -13,7 +14,7 @@ extern "C" volatile unsigned short com_hard_failure;
 
 // Laid out by com.ld and start.cc: the text space lies between the end of
 // .bss and the stack below the top that DOS gave us.
-extern "C" unsigned char com_bss_end[], com_stack_size[];
+extern "C" char com_bss_end[], com_stack_size[];
 extern "C" unsigned short com_stack_top;
 
 namespace platform {
@@ -67,14 +68,10 @@ constexpr unsigned kRawMode = 0x20;    // for a device: no translation
 
 // Opens or creates (with no attribute) through service ax, the name made
 // a DOS string with a-z upper-cased, as DOS itself names files.
-Status OpenName(unsigned ax, const unsigned char* name, unsigned len,
-                Handle* handle) {
+Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
   char path[256];
   if (len > 255) len = 255;
-  for (unsigned i = 0; i < len; ++i) {
-    unsigned char c = name[i];
-    path[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  }
+  for (unsigned i = 0; i < len; ++i) path[i] = ascii::Upper(name[i]);
   path[len] = 0;
   dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
   Status status = FileCall(&r);
@@ -156,7 +153,7 @@ void SpeakerOff() {
 
 bool ReportsOnlyEarlyCodes() { return dos::Version() < 3; }
 
-unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
+unsigned long CommandTail(char* buf, unsigned long cap) {
   const unsigned char* tail = com_psp + 0x81;
   unsigned long len = com_psp[0x80];
   if (len > 127) len = 127;
@@ -165,12 +162,12 @@ unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
       len = i;
       break;
     }
-    if (i < cap) buf[i] = tail[i];
+    if (i < cap) buf[i] = static_cast<char>(tail[i]);
   }
   return len;
 }
 
-unsigned char* TextSpace(unsigned long* size) {
+char* TextSpace(unsigned long* size) {
   unsigned long start = reinterpret_cast<unsigned long>(com_bss_end);
   unsigned long stack = reinterpret_cast<unsigned long>(com_stack_size);
   *size = com_stack_top - stack - start;
@@ -266,13 +263,12 @@ bool TakeBreak() {
 // ---------------------------------------------------------------------------
 // Files
 
-Status Open(const unsigned char* name, unsigned len, Access access,
-            Handle* handle) {
+Status Open(const char* name, unsigned len, Access access, Handle* handle) {
   unsigned mode = access == Access::kRead ? 0x3d00 : 0x3d01;
   return OpenName(mode, name, len, handle);
 }
 
-Status Create(const unsigned char* name, unsigned len, Handle* handle) {
+Status Create(const char* name, unsigned len, Handle* handle) {
   return OpenName(0x3c00, name, len, handle);
 }
 
@@ -303,7 +299,7 @@ Status Seek(Handle handle, unsigned long offset) {
 }
 
 // A device tells the end of its input through its device information.
-Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
+Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
   *got = 0;
   unsigned info;
   Status status = DeviceInfo(handle, &info);
@@ -316,8 +312,7 @@ Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
   return status;
 }
 
-Status Write(Handle handle, const unsigned char* buf, unsigned n,
-             unsigned* put) {
+Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
   dos::Regs r{0x4000, static_cast<unsigned>(handle), n,
               reinterpret_cast<unsigned>(buf)};
   Status status = FileCall(&r);

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/posix/posix.h"
 
@@ -28,7 +29,7 @@ volatile sig_atomic_t g_break = 0;
 // goes in the large-data bss, which follows all other data: the program's
 // small variables then share their pages instead of sitting on both sides
 // of it, and a run faults in fewer pages.
-__attribute__((section(".lbss"))) unsigned char g_text_space[5 * 32768];
+__attribute__((section(".lbss"))) char g_text_space[5 * 32768];
 
 void OnBreak(int) { g_break = 1; }
 
@@ -67,19 +68,19 @@ namespace platform {
 
 bool ReportsOnlyEarlyCodes() { return false; }
 
-unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
+unsigned long CommandTail(char* buf, unsigned long cap) {
   unsigned long len = 0;
   for (int i = 1; i < g_argc; ++i) {
     if (len < cap) buf[len] = ' ';
     ++len;
     for (const char* p = g_argv[i]; *p != '\0'; ++p, ++len) {
-      if (len < cap) buf[len] = static_cast<unsigned char>(*p);
+      if (len < cap) buf[len] = *p;
     }
   }
   return len;
 }
 
-unsigned char* TextSpace(unsigned long* size) {
+char* TextSpace(unsigned long* size) {
   *size = sizeof g_text_space;
   return g_text_space;
 }
@@ -225,19 +226,10 @@ namespace {
 constexpr unsigned kPathSize = 256;
 using Path = char[kPathSize];
 
-bool IsAsciiLetter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-unsigned char FoldCase(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
-
 bool SameButCase(const char* a, const char* b, unsigned b_len) {
   unsigned i = 0;
   for (; i < b_len; ++i) {
-    if (a[i] == '\0' || FoldCase(static_cast<unsigned char>(a[i])) !=
-                            FoldCase(static_cast<unsigned char>(b[i]))) {
+    if (a[i] == '\0' || ascii::Upper(a[i]) != ascii::Upper(b[i])) {
       return false;
     }
   }
@@ -245,12 +237,12 @@ bool SameButCase(const char* a, const char* b, unsigned b_len) {
 }
 
 // The path of a DOS name, into path; kDone, or the failure it names.
-Status ToPath(const unsigned char* name, unsigned len, Path& path) {
-  if (len >= 2 && name[1] == ':' && IsAsciiLetter(name[0])) return kInvalidDrive;
+Status ToPath(const char* name, unsigned len, Path& path) {
+  if (len >= 2 && name[1] == ':' && ascii::IsLetter(name[0])) return kInvalidDrive;
   if (len >= kPathSize) return kPathNotFound;
   for (unsigned i = 0; i < len; ++i) {
     if (name[i] == '\0') return kPathNotFound;
-    path[i] = name[i] == '\\' ? '/' : static_cast<char>(name[i]);
+    path[i] = name[i] == '\\' ? '/' : name[i];
   }
   path[len] = '\0';
   return kDone;
@@ -259,7 +251,7 @@ Status ToPath(const unsigned char* name, unsigned len, Path& path) {
 // Upper-cases a-z in path from byte `from` on.
 void UpperCaseFrom(char* path, unsigned from) {
   for (char* c = path + from; *c != '\0'; ++c) {
-    *c = static_cast<char>(FoldCase(static_cast<unsigned char>(*c)));
+    *c = ascii::Upper(*c);
   }
 }
 
@@ -461,8 +453,7 @@ void FolderOf(const char* path, Path& folder) {
 
 }  // namespace
 
-Status Open(const unsigned char* name, unsigned len, Access access,
-            Handle* handle) {
+Status Open(const char* name, unsigned len, Access access, Handle* handle) {
   Path path;
   Status status = ToPath(name, len, path);
   if (status != kDone) return status;
@@ -481,7 +472,7 @@ Status Open(const unsigned char* name, unsigned len, Access access,
   return kNoCode;
 }
 
-Status Create(const unsigned char* name, unsigned len, Handle* handle) {
+Status Create(const char* name, unsigned len, Handle* handle) {
   Path path;
   Status status = ToPath(name, len, path);
   if (status != kDone) return status;
@@ -558,7 +549,7 @@ void Advance(Handle handle, ssize_t n) {
 
 }  // namespace
 
-Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
+Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
   ssize_t r;
   do {
     r = read(handle, buf, n);
@@ -570,8 +561,7 @@ Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
 }
 
 // A full disk, a file size limit or a full device is a short write.
-Status Write(Handle handle, const unsigned char* buf, unsigned n,
-             unsigned* put) {
+Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
   *put = 0;
   while (*put < n) {
     ssize_t w = write(handle, buf + *put, n - *put);

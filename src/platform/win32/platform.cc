@@ -4,6 +4,7 @@
 // Windows names in code page 437, whatever code page the machine uses.
 #include <windows.h>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/win32/win32.h"
 
@@ -17,7 +18,7 @@ volatile LONG g_break = 0;  // set on the handler's own thread
 
 // Every text value of a run lives here: room for a whole command tail, a
 // first line, the BBS command line and the names, each at its longest.
-unsigned char g_text_space[5 * 32768];
+char g_text_space[5 * 32768];
 
 // The layer's clock: the performance counter since Start, at its rate.
 LARGE_INTEGER g_clock_start, g_clock_rate;
@@ -57,7 +58,7 @@ bool ReportsOnlyEarlyCodes() { return false; }
 // The command line after the program's name, by the Windows rules: a quoted
 // name runs to its closing quote, any other to the first space or tab.
 // What follows is the tail as it stands, its leading separator included.
-unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
+unsigned long CommandTail(char* buf, unsigned long cap) {
   const WCHAR* p = GetCommandLineW();
   if (*p == L'"') {
     do ++p; while (*p != 0 && *p != L'"');
@@ -77,14 +78,14 @@ unsigned long CommandTail(unsigned char* buf, unsigned long cap) {
     int got = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, p, n, bytes,
                                   kPiece, nullptr, nullptr);
     for (int i = 0; i < got; ++i, ++len) {
-      if (len < cap) buf[len] = static_cast<unsigned char>(bytes[i]);
+      if (len < cap) buf[len] = bytes[i];
     }
     p += n;
   }
   return len;
 }
 
-unsigned char* TextSpace(unsigned long* size) {
+char* TextSpace(unsigned long* size) {
   *size = sizeof g_text_space;
   return g_text_space;
 }
@@ -315,28 +316,20 @@ Status FromLastError(DWORD code) {
 
 Status LastError() { return FromLastError(GetLastError()); }
 
-bool IsAsciiLetter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-unsigned char FoldCase(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
-
 // The Windows form of a DOS name, into wide; kDone, or the failure it
 // names. A drive letter must name a drive that exists: Windows would report
 // a missing one as a file or path not found.
-Status ToWide(const unsigned char* name, unsigned len,
+Status ToWide(const char* name, unsigned len,
               WCHAR (&wide)[kMaxName]) {
-  if (len >= 2 && name[1] == ':' && IsAsciiLetter(name[0]) &&
-      ((GetLogicalDrives() >> (FoldCase(name[0]) - 'A')) & 1) == 0) {
+  if (len >= 2 && name[1] == ':' && ascii::IsLetter(name[0]) &&
+      ((GetLogicalDrives() >> (ascii::Upper(name[0]) - 'A')) & 1) == 0) {
     return kInvalidDrive;
   }
   for (unsigned i = 0; i < len; ++i) {
     if (name[i] == '\0') return kPathNotFound;
   }
-  int n = MultiByteToWideChar(kCodePage, 0, reinterpret_cast<const char*>(name),
-                              static_cast<int>(len), wide, kMaxName - 1);
+  int n = MultiByteToWideChar(kCodePage, 0, name, static_cast<int>(len), wide,
+                              kMaxName - 1);
   if (n <= 0) return LastError();
   wide[n] = 0;
   return kDone;
@@ -348,9 +341,7 @@ void UpperCaseLastPart(WCHAR* name) {
   for (WCHAR* c = name; *c != 0; ++c) {
     if (*c == L'\\' || *c == L'/' || *c == L':') last = c + 1;
   }
-  for (; *last != 0; ++last) {
-    if (*last >= L'a' && *last <= L'z') *last = static_cast<WCHAR>(*last - 32);
-  }
+  for (; *last != 0; ++last) *last = ascii::Upper(*last);
 }
 
 // Opens or creates name with the given disposition, sharing with everyone.
@@ -380,15 +371,14 @@ bool IsDisk(Handle handle) {
 
 }  // namespace
 
-Status Open(const unsigned char* name, unsigned len, Access access,
-            Handle* handle) {
+Status Open(const char* name, unsigned len, Access access, Handle* handle) {
   WCHAR wide[kMaxName];
   Status status = ToWide(name, len, wide);
   if (status != kDone) return status;
   return OpenWide(wide, access, OPEN_EXISTING, handle);
 }
 
-Status Create(const unsigned char* name, unsigned len, Handle* handle) {
+Status Create(const char* name, unsigned len, Handle* handle) {
   WCHAR wide[kMaxName];
   Status status = ToWide(name, len, wide);
   if (status != kDone) return status;
@@ -423,7 +413,7 @@ Status Seek(Handle handle, unsigned long offset) {
 }
 
 // A pipe whose writers are gone is at its end.
-Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
+Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
   DWORD read = 0;
   if (!ReadFile(ToWindows(handle), buf, n, &read, nullptr)) {
     DWORD code = GetLastError();
@@ -437,8 +427,7 @@ Status Read(Handle handle, unsigned char* buf, unsigned n, unsigned* got) {
 }
 
 // A full disk is a short write.
-Status Write(Handle handle, const unsigned char* buf, unsigned n,
-             unsigned* put) {
+Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
   *put = 0;
   while (*put < n) {
     DWORD wrote = 0;

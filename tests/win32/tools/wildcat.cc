@@ -8,7 +8,7 @@
 
 extern "C" [[noreturn]] __attribute__((force_align_arg_pointer)) void
 TalmoStart() {
-  unsigned char line[512];
+  char line[512];
   unsigned long len = platform::CommandTail(line, sizeof line - 2);
   if (len > sizeof line - 2) len = sizeof line - 2;
   line[len++] = '\r';
