@@ -27,7 +27,7 @@ void RunTalmo() {
   if (const MailerProfile* profile = FindMailerProfile(command.mailer)) {
     ReadDropFile(*profile, command);
   }
-  Beep(kAtBeep);
+  Beep();
   ConsoleLine(Lit("No valid mailer specified"));
   EndRun(kExitNoMailer);
 }

@@ -22,7 +22,8 @@ using Status = int;
 constexpr Status kDone = -1;
 constexpr Status kHardwareFailure = 0x100;
 
-// DOS extended error codes a platform uses most; any code 0..255 may occur.
+// The DOS extended error codes that the platforms name; any code 0..255 may
+// occur.
 enum DosError : int {
   kNoCode = 0,
   kFileNotFound = 2,
@@ -39,12 +40,9 @@ enum DosError : int {
   kReadFault = 30,
   kGeneralFailure = 31,
   kSharingViolation = 32,
+  kDiskFull = 39,
+  kFileExists = 80,
 };
-
-// True when the platform reports only the codes 0 to 18 (DOS before 3.0):
-// the core then reads every code of 19 or more as a sharing failure.
-// Does not block; never fails.
-bool ReportsOnlyEarlyCodes();
 
 // ---------------------------------------------------------------------------
 // Process
@@ -63,6 +61,17 @@ unsigned long CommandTail(char* buf, unsigned long cap);
 // size in bytes. Same block on every call. Does not block; never fails.
 char* TextSpace(unsigned long* size);
 
+// The core's longest text value, in bytes: a text that would grow past it
+// stops the run with 15. It is here so that the text space can be sized by it.
+constexpr unsigned kMaxText = 32750;
+
+// The text space of a platform with room for every text of a run at its
+// longest: the command tail, the first line, the BBS command line and the
+// two file names, five texts, in whole 4 KiB pages, which a system maps
+// whole anyway. DOS gives what its one segment leaves instead.
+constexpr unsigned long kTextSpaceSize =
+    (5 * static_cast<unsigned long>(kMaxText) + 4095) / 4096 * 4096;
+
 // How this platform's users spell the help and version words, and how a
 // line of its standard output ends. The core decides what the words do and
 // holds the texts; a platform only names the spellings its users type.
@@ -75,10 +84,6 @@ struct Conventions {
 // This platform's conventions; the same on every call. Does not block;
 // never fails.
 Conventions UserConventions();
-
-// Ends the process with this exit status, after the platform has restored
-// whatever Start changed. Does not return.
-[[noreturn]] void Exit(int status);
 
 // ---------------------------------------------------------------------------
 // Console: a text screen of cells, written straight to the display and never
@@ -115,8 +120,8 @@ void DiscardTypeAhead();
 // One beep: waits for the next tick of the 18.2 Hz system clock, sounds
 // about 800 Hz for 4.5 ticks from it, and returns 8 ticks after it.
 // Blocks about 0.44 s; a break during the wait does not shorten it.
-// Returns false only when the tone could not be queued.
-bool Beep();
+// Never fails: a platform with no speaker only waits.
+void Beep();
 
 // Waits until a tone still sounding has ended, then silences the speaker.
 // Blocks at most the rest of one beep. Never fails.
@@ -172,8 +177,17 @@ Status Truncate(Handle handle);
 // Closes the handle; it is gone even when this fails.
 Status Close(Handle handle);
 
-// The process's standard output, for the "CONS:" device.
+// The process's standard output, for the "CONS:" device and the help and
+// version texts.
 Handle StandardOutput();
+
+// ---------------------------------------------------------------------------
+// End of the run
+
+// Ends the process with this exit status, after the platform has put back
+// whatever its process entry changed and written what it still holds for
+// the console. Does not return.
+[[noreturn]] void Exit(int status);
 
 }  // namespace platform
 

@@ -64,6 +64,4 @@ void ConsoleLine(Text text) {
   ConsoleNewLine();
 }
 
-void Beep(Site site) {
-  if (!platform::Beep()) RunTimeStop(kErrOutOfMemory, site);
-}
+void Beep() { platform::Beep(); }

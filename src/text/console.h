@@ -19,7 +19,7 @@ void ConsoleNewLine();
 // fit rule and no line end.
 void ConsoleWrite(Text text);
 
-// One beep of about 0.44 s. Stops with 7 when the tone cannot be had.
-void Beep(Site site);
+// One beep of about 0.44 s. Never fails.
+void Beep();
 
 #endif  // TALMO_TEXT_CONSOLE_H

@@ -8,7 +8,7 @@
 // Run-time error numbers, printed as "Error N" and given as exit status N.
 enum ErrorNumber : int {
   kErrBadArgument = 5,      // argument out of range; refused drop-file word
-  kErrOutOfMemory = 7,      // text space or sound queue used up
+  kErrOutOfMemory = 7,      // text space used up; no memory for a call
   kErrTextTooLong = 15,     // a text would pass 32,750 bytes
   kErrOutOfPaper = 27,      // printer out of paper
   kErrInternal = 51,        // platform condition with no nearer number
@@ -45,7 +45,6 @@ enum Site : unsigned {
   kAtNowhere = 0,
   kAtCommandTail = 100,     // taking the command tail
   kAtMailerId = 110,        // upper-casing the mailer identifier
-  kAtBeep = 120,            // the beep before "No valid mailer specified"
   kAtHelp = 130,            // writing the help or version text
   kAtDropFileName = 200,    // forming the drop-file name
   kAtDropFileOpen = 210,    // opening the drop file

@@ -4,10 +4,12 @@
 #ifndef TALMO_TEXT_TEXT_H
 #define TALMO_TEXT_TEXT_H
 
+#include "platform/platform.h"
 #include "text/stop.h"
 
-// The longest text value; growing beyond it stops the run with 15.
-constexpr unsigned kMaxText = 32750;
+// The longest text value; growing beyond it stops the run with 15. Stated in
+// the platform interface, whose text space is sized by it.
+using platform::kMaxText;
 
 struct Text {
   const char* bytes;

@@ -44,15 +44,13 @@ const unsigned char kErrorOfCode[] = {
     kErrPermission,   kErrPermission,
 };
 constexpr int kCodes = sizeof kErrorOfCode;
-constexpr int kFirstLaterCode = 19;  // codes early DOS never reports
+// Hardware failures 0 to 12 read as the extended codes 19 to 31.
+constexpr int kFirstHardwareCode = 19;
 
 int ErrorOf(platform::Status status) {
   if (status >= platform::kHardwareFailure) {
     int c = (status - platform::kHardwareFailure) & 15;
-    return c >= 13 ? int{kErrInternal} : kErrorOfCode[kFirstLaterCode + c];
-  }
-  if (status >= kFirstLaterCode && platform::ReportsOnlyEarlyCodes()) {
-    return kErrPermission;
+    return c >= 13 ? int{kErrInternal} : kErrorOfCode[kFirstHardwareCode + c];
   }
   return status < kCodes ? kErrorOfCode[status] : int{kErrAccess};
 }

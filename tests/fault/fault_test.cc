@@ -291,21 +291,6 @@ TEST(FaultInjection, EarlyDosReadsEveryLaterCodeAsASharingFailure) {
   support::Tally("faults", runs);
 }
 
-TEST(FaultInjection, AFailedBeepStopsWithSeven) {
-  World w;
-  w.tail = " C:\\WC NOSUCH";
-  Result clean = fake::Run(w);
-  EXPECT_EQ(clean.status, 1);
-  EXPECT_EQ(clean.screen, "No valid mailer specified");
-  w.fault.call = Call::kBeep;
-  w.fault.nth = 1;
-  Result r = fake::Run(w);
-  EXPECT_TRUE(r.fault_hit);
-  EXPECT_EQ(r.status, 7);
-  EXPECT_EQ(r.screen, StopScreen(7, 120));
-  support::Tally("faults", 1);
-}
-
 // Every size of text space from none to enough: the run either writes the
 // whole launch batch or stops with 7 at one of the places that make text,
 // before the launch batch is touched.

@@ -34,7 +34,7 @@ std::map<platform::Handle, OpenFile> g_handles;
 platform::Handle g_next_handle = 5;
 int g_calls[static_cast<int>(Call::kCount)];
 std::vector<std::string> g_grid;
-char g_space[5 * 32768];
+char g_space[platform::kTextSpaceSize];
 
 int g_result_fd = -1;      // Run: the pipe to the parent
 jmp_buf* g_back = nullptr;  // RunHere: where Exit goes
@@ -68,10 +68,18 @@ bool Hit(Call call) {
   return true;
 }
 
+// The status of the fault, as the platform reports it: DOS before 3 gives
+// any code above 18 as a sharing violation.
+platform::Status FaultStatus() {
+  platform::Status status = g_world.fault.status;
+  bool later = status > 18 && status < platform::kHardwareFailure;
+  return g_world.early_codes && later ? platform::kSharingViolation : status;
+}
+
 // Counts a call of this kind; true (with *status set) when it is to fail.
 bool Fails(Call call, platform::Status* status) {
   if (!Hit(call) || g_world.fault.short_write) return false;
-  *status = g_world.fault.status;
+  *status = FaultStatus();
   return true;
 }
 
@@ -179,7 +187,7 @@ Result Decode(const std::string& s) {
 const char* NameOf(Call call) {
   static const char* const kNames[] = {
       "open", "create", "device query", "raw input", "seek",
-      "read", "write",  "truncate",     "close",     "beep"};
+      "read", "write",  "truncate",     "close"};
   return call < Call::kCount ? kNames[static_cast<int>(call)] : "none";
 }
 
@@ -251,8 +259,6 @@ using fake::Call;
 using fake::g_result;
 using fake::g_world;
 
-bool ReportsOnlyEarlyCodes() { return g_world.early_codes; }
-
 Conventions UserConventions() { return g_world.conventions; }
 
 unsigned long CommandTail(char* buf, unsigned long cap) {
@@ -300,10 +306,7 @@ void ConsoleScroll() {
 void ConsoleSetCursor(int, int) {}
 void DiscardTypeAhead() {}
 
-bool Beep() {
-  Status failed;
-  return !fake::Fails(Call::kBeep, &failed);
-}
+void Beep() {}
 
 void SoundIdle() {}
 
@@ -406,7 +409,7 @@ Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
   const fake::Fault& f = g_world.fault;
   unsigned want = n;
   if (fake::Hit(Call::kWrite)) {
-    if (!f.short_write) return fake::Record(Call::kWrite, key, f.status);
+    if (!f.short_write) return fake::Record(Call::kWrite, key, fake::FaultStatus());
     want = n > f.short_by ? n - f.short_by : 0;
   }
   if (handle == fake::kStdout) {

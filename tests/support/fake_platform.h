@@ -17,7 +17,7 @@ namespace fake {
 // The platform calls that a fault can hit.
 enum class Call {
   kOpen, kCreate, kIsCharDevice, kSetRawInput, kSeek, kRead, kWrite,
-  kTruncate, kClose, kBeep, kCount
+  kTruncate, kClose, kCount
 };
 const char* NameOf(Call call);
 
@@ -54,11 +54,11 @@ struct World {
   Files files;
   std::set<std::string> folders;    // keyed like files
   Fault fault;
-  bool early_codes = false;         // ReportsOnlyEarlyCodes()
+  bool early_codes = false;         // failures reported as by DOS before 3
   platform::Conventions conventions{true, false, false};  // as on POSIX
   bool break_pressed = false;       // TakeBreak() reports a break once
   unsigned read_piece = 0;          // when not 0, reads give at most this much
-  unsigned long text_space = 5 * 32768;  // bytes of text space
+  unsigned long text_space = platform::kTextSpaceSize;  // bytes of text space
   bool keep_trace = true;           // record every file call in Result::trace
 };
 

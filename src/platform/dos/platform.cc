@@ -26,9 +26,14 @@ namespace {
 
 // The failure of the DOS call that just returned with carry set: the
 // extended error (int 21h, 5900h) from DOS 3 on, the returned code before.
-// 5900h changes every register but the segment and stack ones we save.
+// DOS before 3 names only the codes 0 to 18: a higher one is read as a
+// sharing violation. 5900h changes every register but the segment and stack
+// ones we save.
 Status ExtendedError(unsigned returned) {
-  if (dos::Version() < 3) return static_cast<Status>(returned & 0xff);
+  if (dos::Version() < 3) {
+    Status code = static_cast<Status>(returned & 0xff);
+    return code <= 18 ? code : kSharingViolation;
+  }
   unsigned code = 0x5900, group = 0;
   asm volatile(
       "pushl %%ebp\n\t"
@@ -151,8 +156,6 @@ void SpeakerOff() {
 // ---------------------------------------------------------------------------
 // Process
 
-bool ReportsOnlyEarlyCodes() { return dos::Version() < 3; }
-
 unsigned long CommandTail(char* buf, unsigned long cap) {
   const unsigned char* tail = com_psp + 0x81;
   unsigned long len = com_psp[0x80];
@@ -176,12 +179,6 @@ char* TextSpace(unsigned long* size) {
 
 // "/?", and lines that end in CR LF.
 Conventions UserConventions() { return {false, true, true}; }
-
-void Exit(int status) {
-  SoundIdle();
-  dos::RestoreVectors();
-  dos::Terminate(status);
-}
 
 // ---------------------------------------------------------------------------
 // Console
@@ -237,7 +234,7 @@ void DiscardTypeAhead() {
 // ---------------------------------------------------------------------------
 // Sound and break
 
-bool Beep() {
+void Beep() {
   WaitTicks(1);
   dos::OutPort(kPitControl, 0xb6);  // channel 2, both bytes, square wave
   dos::OutPort(kPitSpeaker, kToneDivisor & 0xff);
@@ -247,7 +244,6 @@ bool Beep() {
   WaitHalfTick();
   SpeakerOff();
   WaitTicks(4);
-  return true;
 }
 
 // Beep plays its tone to the end before it returns, so nothing is left
@@ -334,5 +330,14 @@ Status Close(Handle handle) {
 }
 
 Handle StandardOutput() { return 1; }
+
+// ---------------------------------------------------------------------------
+// End of the run
+
+void Exit(int status) {
+  SoundIdle();
+  dos::RestoreVectors();
+  dos::Terminate(status);
+}
 
 }  // namespace platform

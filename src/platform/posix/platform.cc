@@ -24,12 +24,11 @@ int g_argc = 0;
 char** g_argv = nullptr;
 volatile sig_atomic_t g_break = 0;
 
-// Every text value of a run lives here: room for a whole command tail, a
-// first line, the BBS command line and the names, each at its longest. It
-// goes in the large-data bss, which follows all other data: the program's
-// small variables then share their pages instead of sitting on both sides
-// of it, and a run faults in fewer pages.
-__attribute__((section(".lbss"))) char g_text_space[5 * 32768];
+// Every text value of a run lives here, each at its longest. It goes in the
+// large-data bss, which follows all other data: the program's small
+// variables then share their pages instead of sitting on both sides of it,
+// and a run faults in fewer pages.
+__attribute__((section(".lbss"))) char g_text_space[platform::kTextSpaceSize];
 
 void OnBreak(int) { g_break = 1; }
 
@@ -66,7 +65,33 @@ void Start(int argc, char** argv) {
 
 namespace platform {
 
-bool ReportsOnlyEarlyCodes() { return false; }
+// ---------------------------------------------------------------------------
+// Outcomes
+
+namespace {
+
+// The one place where errno becomes a DOS extended error code.
+Status FromErrno(int error) {
+  switch (error) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: case ELOOP: case ENAMETOOLONG: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyOpenFiles;
+    case EACCES: case EPERM: case EISDIR: case ENOSPC: case EDQUOT:
+      return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOMEM: return kInsufficientMemory;
+    case EROFS: return kWriteProtected;
+    case ENXIO: case ENODEV: return kUnitNotRecognised;
+    case EIO: case EPIPE: return kGeneralFailure;
+    case EBUSY: case ETXTBSY: case EWOULDBLOCK: return kSharingViolation;
+    default: return kNoCode;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Process
 
 unsigned long CommandTail(char* buf, unsigned long cap) {
   unsigned long len = 0;
@@ -193,7 +218,7 @@ void SleepUntil(long long when) {
 
 }  // namespace
 
-bool Beep() {
+void Beep() {
   long long first_tick = (Now() / kTickNanos + 1) * kTickNanos;
   SleepUntil(first_tick);
   if (Console() >= 0 && g_console_tty) {
@@ -201,7 +226,6 @@ bool Beep() {
     Flush();
   }
   SleepUntil(first_tick + 8 * kTickNanos);
-  return true;
 }
 
 void SoundIdle() {}  // the bell has ended before Beep returns
@@ -333,24 +357,6 @@ Match MatchCase(Path& path, struct stat* folder) {
     }
     len = static_cast<unsigned>(strlen(path));
     p = end;
-  }
-}
-
-// The one place where errno becomes a DOS extended error code.
-Status FromErrno(int error) {
-  switch (error) {
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: case ELOOP: case ENAMETOOLONG: return kPathNotFound;
-    case EMFILE: case ENFILE: return kTooManyOpenFiles;
-    case EACCES: case EPERM: case EISDIR: case ENOSPC: case EDQUOT:
-      return kAccessDenied;
-    case EBADF: return kInvalidHandle;
-    case ENOMEM: return kInsufficientMemory;
-    case EROFS: return kWriteProtected;
-    case ENXIO: case ENODEV: return kUnitNotRecognised;
-    case EIO: case EPIPE: return kGeneralFailure;
-    case EBUSY: case ETXTBSY: case EWOULDBLOCK: return kSharingViolation;
-    default: return kNoCode;
   }
 }
 
@@ -603,6 +609,9 @@ Status Close(Handle handle) {
 }
 
 Handle StandardOutput() { return STDOUT_FILENO; }
+
+// ---------------------------------------------------------------------------
+// End of the run: a line the run left open on a terminal is ended.
 
 void Exit(int status) {
   if (g_console_tty && g_cursor_col != 1) Emit("\r\n");

@@ -16,9 +16,8 @@ constexpr UINT kCodePage = 437;
 
 volatile LONG g_break = 0;  // set on the handler's own thread
 
-// Every text value of a run lives here: room for a whole command tail, a
-// first line, the BBS command line and the names, each at its longest.
-char g_text_space[5 * 32768];
+// Every text value of a run lives here, each at its longest.
+char g_text_space[platform::kTextSpaceSize];
 
 // The layer's clock: the performance counter since Start, at its rate.
 LARGE_INTEGER g_clock_start, g_clock_rate;
@@ -53,7 +52,33 @@ void Start() {
 
 namespace platform {
 
-bool ReportsOnlyEarlyCodes() { return false; }
+// ---------------------------------------------------------------------------
+// Outcomes
+
+namespace {
+
+// The one place where a GetLastError code becomes a DOS extended error
+// code. The codes 1 to 88 are DOS's own and pass through.
+Status FromLastError(DWORD code) {
+  if (code <= 88) return static_cast<Status>(code);
+  switch (code) {
+    case ERROR_DISK_FULL: return kDiskFull;
+    case ERROR_BROKEN_PIPE: case ERROR_NO_DATA: case ERROR_PIPE_NOT_CONNECTED:
+      return kGeneralFailure;
+    // A name Windows will not take is one DOS cannot find.
+    case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE: case ERROR_DIRECTORY:
+      return kPathNotFound;
+    default: return kNoCode;
+  }
+}
+
+Status LastError() { return FromLastError(GetLastError()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Process
 
 // The command line after the program's name, by the Windows rules: a quoted
 // name runs to its closing quote, any other to the first space or tab.
@@ -89,6 +114,10 @@ char* TextSpace(unsigned long* size) {
   *size = sizeof g_text_space;
   return g_text_space;
 }
+
+// "/?" as on DOS and "--help" as on POSIX, both of which Windows users
+// type, and lines that end in CR LF.
+Conventions UserConventions() { return {true, true, true}; }
 
 // ---------------------------------------------------------------------------
 // Console: the console's screen buffer, written as cells in its window, one
@@ -275,13 +304,12 @@ void SleepUntil(unsigned long long when) {
 
 }  // namespace
 
-bool Beep() {
+void Beep() {
   unsigned long long first_tick =
       TickStart(Counts() * 1193182 / (Rate() * 65536) + 1);
   SleepUntil(first_tick);
   ::Beep(800, 247);  // 4.5 ticks
   SleepUntil(first_tick + TickStart(8));
-  return true;
 }
 
 void SoundIdle() {}  // the tone has ended before Beep returns
@@ -295,26 +323,6 @@ bool TakeBreak() { return InterlockedExchange(&g_break, 0) != 0; }
 namespace {
 
 constexpr int kMaxName = 300;
-constexpr Status kDiskFull = 39;   // DOS's "insufficient disk space"
-constexpr Status kFileExists = 80;
-
-// The one place where a GetLastError code becomes a DOS extended error
-// code. The codes 1 to 88 are DOS's own and pass through.
-Status FromLastError(DWORD code) {
-  if (code <= 88) return static_cast<Status>(code);
-  switch (code) {
-    case ERROR_DISK_FULL: return kDiskFull;
-    case ERROR_BROKEN_PIPE: case ERROR_NO_DATA: case ERROR_PIPE_NOT_CONNECTED:
-      return kGeneralFailure;
-    // A name Windows will not take is one DOS cannot find.
-    case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE: case ERROR_DIRECTORY:
-      return kPathNotFound;
-    default: return kNoCode;
-  }
-}
-
-Status LastError() { return FromLastError(GetLastError()); }
 
 // The Windows form of a DOS name, into wide; kDone, or the failure it
 // names. A drive letter must name a drive that exists: Windows would report
@@ -463,9 +471,8 @@ Status Close(Handle handle) {
 
 Handle StandardOutput() { return FromWindows(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-// "/?" as on DOS and "--help" as on POSIX, both of which Windows users
-// type, and lines that end in CR LF.
-Conventions UserConventions() { return {true, true, true}; }
+// ---------------------------------------------------------------------------
+// End of the run
 
 void Exit(int status) {
   if (g_screen != INVALID_HANDLE_VALUE) {
