@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "run_folder.h"
 
 namespace e2e {

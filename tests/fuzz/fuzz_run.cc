@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "fake_platform.h"
 #include "fuzz_check.h"
 
@@ -39,22 +40,17 @@ std::vector<std::string> Words(const std::string& tail) {
   return words;
 }
 
-bool Refused(unsigned char c) {
-  return c < 0x20 || c == 0x7F || std::string("<>|&^%\"").find(static_cast<char>(c)) !=
-                                      std::string::npos;
-}
-
 // Whether bytes are the six lines of a launch batch with a safe line 2.
 bool WholeBatch(const std::string& bytes) {
-  const std::string rule = "REM  ===================================== ";
-  const std::string head = "@ECHO OFF\r\nWILDCAT /B ";
-  const std::string tail = " /T\r\n" + rule + "\r\nREM   This file was created by TALMO v1.1  \r\n"
-                           "REM    Rewritten for each call; do not edit\r\n" + rule + "\r\n";
+  // The expected launch batch, cut where the two words of line 2 go.
+  static const std::string six = support::LaunchBatch("WILDCAT /B \x01 /T");
+  static const std::string head = six.substr(0, six.find('\x01'));
+  static const std::string tail = six.substr(head.size() + 1);
   if (bytes.size() < head.size() + tail.size()) return false;
   if (bytes.compare(0, head.size(), head) != 0) return false;
   if (bytes.compare(bytes.size() - tail.size(), tail.size(), tail) != 0) return false;
   for (size_t i = head.size(); i < bytes.size() - tail.size(); ++i) {
-    if (Refused(static_cast<unsigned char>(bytes[i]))) return false;
+    if (support::Refused(static_cast<unsigned char>(bytes[i]))) return false;
   }
   return true;
 }

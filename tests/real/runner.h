@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "expected.h"
 #include "run_folder.h"
 
 namespace real {

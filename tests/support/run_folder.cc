@@ -1,4 +1,4 @@
-// run_folder.cc - temporary run folders and the expected launch batch.
+// run_folder.cc - temporary run folders for runs of the built talmo.
 #include "run_folder.h"
 
 #include <stdlib.h>
@@ -65,22 +65,6 @@ std::string RunFolder::Get(const std::string& name) const { return Slurp(Path(na
 bool RunFolder::Has(const std::string& name) const {
   struct stat st;
   return lstat(Path(name).c_str(), &st) == 0;
-}
-
-const std::string& ExampleBatch() {
-  static const std::string batch = Slurp(TALMO_GOLDEN "/DOWC2.BAT");
-  return batch;
-}
-
-std::string LaunchBatch(const std::string& bbs_command) {
-  const std::string& example = ExampleBatch();
-  size_t line2 = example.find("\r\n") + 2;
-  size_t line3 = example.find("\r\n", line2);
-  return example.substr(0, line2) + bbs_command + example.substr(line3);
-}
-
-std::string StopText(int error, int position) {
-  return "\r\nError " + std::to_string(error) + " at pgm-ctr: " + std::to_string(position);
 }
 
 }  // namespace support

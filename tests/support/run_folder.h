@@ -1,6 +1,6 @@
 // run_folder.h - what both harnesses that run the built talmo share: the
-// temporary folder a run starts in, and the launch batch and stop text the
-// run is checked against.
+// temporary folder a run starts in. What a run is checked against is in
+// expected.h.
 #ifndef TALMO_TESTS_SUPPORT_RUN_FOLDER_H
 #define TALMO_TESTS_SUPPORT_RUN_FOLDER_H
 
@@ -37,16 +37,6 @@ class RunFolder {
   std::string root_;  // holds dir_ and the files beside it
   std::string dir_;   // the folder runs start in
 };
-
-// The launch batch that the example run writes, read from the golden file.
-const std::string& ExampleBatch();
-
-// The six lines of a launch batch with this command line as line 2.
-std::string LaunchBatch(const std::string& bbs_command);
-
-// What the console shows for a run-time stop: a new line, then the message
-// with no line end after it.
-std::string StopText(int error, int position);
 
 }  // namespace support
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "fake_platform.h"
 #include "tally.h"
 
@@ -39,17 +40,6 @@ std::vector<platform::Status> AllStatuses() {
   all.push_back(128);
   all.push_back(255);
   for (int c = 0; c < 16; ++c) all.push_back(platform::kHardwareFailure + c);
-  return all;
-}
-
-const std::string kRule = "REM  ===================================== ";
-
-std::string Batch(const std::string& bbs) {
-  std::string lines[] = {"@ECHO OFF", bbs, kRule,
-                         "REM   This file was created by TALMO v1.1  ",
-                         "REM    Rewritten for each call; do not edit", kRule};
-  std::string all;
-  for (const std::string& line : lines) all += line + "\r\n";
   return all;
 }
 
@@ -134,7 +124,7 @@ Expected Locate(const Scenario& s, const std::vector<CallRecord>& trace,
     case Call::kWrite: {
       // A disk file takes a line's text and its CR LF in two writes; the
       // "CONS:" device takes one byte per write.
-      std::string lines = Batch(s.bbs);
+      std::string lines = support::LaunchBatch(s.bbs);
       int line = 0;
       if (s.batch != "<stdout>") {
         line = same / 2;
@@ -162,7 +152,7 @@ void Check(const Scenario& s, const Result& r, const Expected& e, int error) {
   EXPECT_EQ(r.open_handles, 0);  // every handle closed, whatever failed
   const fake::Files& before = s.world.files;
   bool on_disk = s.batch != "<stdout>";
-  std::string full = Batch(s.bbs);
+  std::string full = support::LaunchBatch(s.bbs);
   if (error == 0) {  // the fault changed nothing that matters
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.screen, "");
@@ -215,7 +205,7 @@ long FailEveryCall(const Scenario& s, bool early_codes) {
   Result base = fake::Run(clean);
   EXPECT_EQ(base.status, 0) << base.screen;
   EXPECT_EQ(s.batch == "<stdout>" ? base.out : base.files[s.batch].bytes,
-            Batch(s.bbs));
+            support::LaunchBatch(s.bbs));
   long runs = 0;
   int counts[static_cast<int>(Call::kCount)] = {};
   for (size_t at = 0; at < base.trace.size(); ++at) {
@@ -297,7 +287,7 @@ TEST(FaultInjection, EarlyDosReadsEveryLaterCodeAsASharingFailure) {
 TEST(FaultInjection, TextSpaceUsedUpStopsWithSevenAndWritesNothing) {
   World w = Drop(" C:\\WC FDML 3 12", "DOBBS12.BAT", "1 21600 x 4 y /ARQ\r\n");
   w.files["C:\\WC\\DOWC12.BAT"].bytes = "old\r\n";
-  const std::string full = Batch("WILDCAT /B 38400MNP 4 /T");
+  const std::string full = support::LaunchBatch("WILDCAT /B 38400MNP 4 /T");
   const std::vector<int> sites = {100, 110, 200, 220, 320, 400};
   long runs = 0;
   bool written = false;

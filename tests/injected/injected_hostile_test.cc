@@ -6,19 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "fake_platform.h"
 #include "tally.h"
 
 namespace {
 
 const std::string kOld = "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n";
-const std::string kRule = "REM  ===================================== ";
-
-bool Refused(unsigned char c) {
-  return c < 0x20 || c == 0x7F || std::string("<>|&^%\"").find(static_cast<char>(c)) !=
-                                      std::string::npos;
-}
-
 struct Profile {
   const char* id;
   int words;    // words kept
@@ -55,21 +49,16 @@ Want Expect(const Profile& p, const std::string& bytes) {
   const std::string& rate = words[1];
   const std::string& fourth = words[3];
   for (char c : rate) {
-    if (Refused(static_cast<unsigned char>(c))) return {5, 300, ""};
+    if (support::Refused(static_cast<unsigned char>(c))) return {5, 300, ""};
   }
   for (char c : fourth) {
-    if (Refused(static_cast<unsigned char>(c))) return {5, 310, ""};
+    if (support::Refused(static_cast<unsigned char>(c))) return {5, 310, ""};
   }
   bool corrected = true;
   for (const std::string& none : p.no_correction) {
     corrected = corrected && words[static_cast<size_t>(p.marker - 1)] != none;
   }
   return {0, 0, "WILDCAT /B " + rate + (corrected ? "MNP " : " ") + fourth + " /T"};
-}
-
-std::string Batch(const std::string& bbs) {
-  return "@ECHO OFF\r\n" + bbs + "\r\n" + kRule + "\r\nREM   This file was created by TALMO v1.1  \r\n"
-         "REM    Rewritten for each call; do not edit\r\n" + kRule + "\r\n";
 }
 
 TEST(HostileBytes, EveryByteInEveryWordIsTextOrRefused) {
@@ -97,7 +86,7 @@ TEST(HostileBytes, EveryByteInEveryWordIsTextOrRefused) {
         Want want = Expect(p, bytes);
         ASSERT_EQ(r.status, want.error);
         if (want.error == 0) {
-          EXPECT_EQ(r.files["C:\\WC\\DOWC.BAT"].bytes, Batch(want.bbs));
+          EXPECT_EQ(r.files["C:\\WC\\DOWC.BAT"].bytes, support::LaunchBatch(want.bbs));
           continue;
         }
         std::string message = "Error " + std::to_string(want.error) + " at pgm-ctr: " +
