@@ -3,7 +3,9 @@
 // CALL9.TXT that is still there to DOBBS.BAT in the current folder, as a
 // mailer leaves its drop file, and exits 0. When no call file is left after
 // that one, it also creates STOP.NOW in the current folder, the flag that
-// ends the node loop; when none was left at all, only the flag.
+// ends the node loop; when none was left at all, only the flag. An empty call
+// file is a mailer exit with no caller (an event, or the sysop quitting): it
+// leaves no drop file.
 #include "platform/dos/dos.h"
 
 namespace {
@@ -49,7 +51,7 @@ extern "C" [[noreturn]] void ComMain() {
     if (dos::Int21(&r)) dos::Terminate(4);
     unsigned len = r.ax;
     Close(handle);
-    Write(drop_name, len);
+    if (len > 0) Write(drop_name, len);
     r = dos::Regs{0x4100, 0, 0, reinterpret_cast<unsigned>(call_name)};
     if (dos::Int21(&r)) dos::Terminate(5);
     for (++n; n <= 9; ++n) {

@@ -10,6 +10,9 @@ into <build>/dist, as a sysop meets them.
   reproducible  a second build tree of the same sources makes the same
                 archives, byte for byte
 
+The release version and the zips' names come from the build (--version,
+--dos-zip, --win-zip), as the project version gives them.
+
 Exit status: 0 passed, 1 failed, 77 skipped (a tool or archive is missing).
 """
 
@@ -24,17 +27,15 @@ import tempfile
 import time
 import zipfile
 
-VERSION = "1.1"
-ZIP = f"talmo-{VERSION}-dos.zip"
 DOS_ENTRIES = ["FILE_ID.DIZ", "TALMO.COM", "TALMO.DOC", "NODE.BAT",
                "LICENSE.TXT", "APPINFO/", "APPINFO/TALMO.LSM"]
-WIN_ZIP = f"talmo-{VERSION}-win.zip"
 WIN_ENTRIES = ["TALMO.EXE", "TALMO.TXT", "NODE.CMD", "LICENSE.TXT"]
 DEB_FILES = {
     "/usr/bin/talmo", "/usr/share/man/man1/talmo.1.gz",
     "/usr/share/doc/talmo/README.md", "/usr/share/doc/talmo/copyright",
     "/usr/share/doc/talmo/changelog.gz", "/usr/share/talmo/TALMO.COM",
     "/usr/share/lintian/overrides/talmo",
+    "/usr/share/doc/talmo/examples/bbs-loop",
 }
 # What lintian (-I --pedantic) may still report: nothing. The package's own
 # override of statically-linked-binary (talmo is linked statically on
@@ -53,10 +54,10 @@ class Failures:
         return ok
 
 
-def deb_name():
+def deb_name(version):
     arch = subprocess.run(["dpkg", "--print-architecture"], check=True,
                           capture_output=True, text=True).stdout.strip()
-    return f"talmo_{VERSION}_{arch}.deb"
+    return f"talmo_{version}_{arch}.deb"
 
 
 def commit_epoch(source):
@@ -107,26 +108,31 @@ def read_zip(f, build, source, name, entries, program, encoding):
     return text
 
 
+def shown(manual, loop, indent):
+    """Whether the manual's text shows the loop's lines, each indented."""
+    return "\n".join((indent + x).rstrip() for x in loop) + "\n" in manual
+
+
 def check_loop(f, source, text, manual, loop):
-    """The node loop is the one the README shows, line for line, and the
-    manual shows its commands."""
-    commands = [x for x in text[loop] if not x.startswith(("REM", "@ECHO"))]
-    f.check("\n".join("    " + x for x in commands) in "\n".join(text[manual]),
-            f"{manual} does not show the commands of {loop}")
+    """The manual shows the node loop as shipped, line for line, and so does
+    the README."""
+    f.check(shown("\n".join(text[manual]) + "\n", text[loop], "    "),
+            f"{manual} does not show {loop} as shipped")
     with open(os.path.join(source, "README.md"), encoding="utf-8") as readme:
-        f.check("\n".join(text[loop]) + "\n" in readme.read(),
+        f.check(shown(readme.read(), text[loop], ""),
                 f"the README does not show {loop} as shipped")
 
 
-def check_zip(f, build, source):
-    text = read_zip(f, build, source, ZIP, DOS_ENTRIES, "TALMO.COM", "cp437")
+def check_zip(f, build, source, name, version):
+    text = read_zip(f, build, source, name, DOS_ENTRIES, "TALMO.COM", "cp437")
+    f.check(dos_name(name), f"{name}: not an 8.3 name")
     for name in DOS_ENTRIES:
         f.check(dos_name(name), f"{name}: not an 8.3 name")
     diz = text["FILE_ID.DIZ"]
     f.check(1 <= len(diz) <= 10 and all(len(x) <= 45 for x in diz),
             f"FILE_ID.DIZ is {len(diz)} lines, widest "
             f"{max(map(len, diz), default=0)}")
-    f.check(bool(diz) and re.match(rf"TALMO {re.escape(VERSION)}\b", diz[0]),
+    f.check(bool(diz) and re.match(rf"TALMO {re.escape(version)}\b", diz[0]),
             f"FILE_ID.DIZ starts {diz[:1]}")
 
     lsm = text["APPINFO/TALMO.LSM"]
@@ -137,7 +143,7 @@ def check_zip(f, build, source):
                   "Keywords", "Author", "Maintained-by", "Platforms",
                   "Copying-policy"]:
         f.check(fields.get(field), f"LSM has no {field}")
-    f.check(fields.get("Version") == VERSION, f"LSM version {fields.get('Version')}")
+    f.check(fields.get("Version") == version, f"LSM version {fields.get('Version')}")
     f.check(fields.get("Entered-date") == time.strftime("%Y-%m-%d",
             time.gmtime(commit_epoch(source))), "LSM date is not the commit's")
     f.check("DOS" in fields.get("Platforms", ""), "LSM platforms")
@@ -152,9 +158,10 @@ def check_zip(f, build, source):
     check_loop(f, source, text, "TALMO.DOC", "NODE.BAT")
 
 
-def check_win_zip(f, build, source):
-    text = read_zip(f, build, source, WIN_ZIP, WIN_ENTRIES, "TALMO.EXE",
+def check_win_zip(f, build, source, name):
+    text = read_zip(f, build, source, name, WIN_ENTRIES, "TALMO.EXE",
                     "utf-8")
+    f.check(dos_name(name), f"{name}: not an 8.3 name")
     doc = "\n".join(text["TALMO.TXT"])
     for word in ["FDSW", "FDML", "Rate mode 3", "ERRORLEVEL", "LICENSE.TXT",
                  "Error N at pgm-ctr", "NODE.CMD", "TALMO /?", "--help"]:
@@ -167,10 +174,10 @@ def deb_field(deb, field):
                           text=True).stdout.strip()
 
 
-def check_deb(f, build):
-    deb = os.path.join(build, "dist", deb_name())
+def check_deb(f, build, source, version):
+    deb = os.path.join(build, "dist", deb_name(version))
     f.check(deb_field(deb, "Package") == "talmo", "package name")
-    f.check(deb_field(deb, "Version") == VERSION, "package version")
+    f.check(deb_field(deb, "Version") == version, "package version")
     for field in ["Depends", "Pre-Depends", "Recommends"]:
         f.check(deb_field(deb, field) == "", f"the package has {field}")
     listing = subprocess.run(["dpkg-deb", "-c", deb], check=True,
@@ -182,6 +189,10 @@ def check_deb(f, build):
         subprocess.run(["dpkg-deb", "-x", deb, tree], check=True)
         with open(os.path.join(tree, "usr/share/doc/talmo/copyright")) as c:
             copyright = c.read()
+        with open(os.path.join(tree, "usr/share/doc/talmo/examples/bbs-loop"),
+                  "rb") as a, \
+                open(os.path.join(source, "examples/bbs-loop"), "rb") as b:
+            f.check(a.read() == b.read(), "the packaged bbs-loop")
         for doc in ["usr/share/doc/talmo/README.md",
                     "usr/share/man/man1/talmo.1.gz"]:
             opener = gzip.open if doc.endswith(".gz") else open
@@ -209,11 +220,11 @@ def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, **kw)
 
 
-def check_package(f, build, source):
+def check_package(f, build, source, version):
     """Installs into a scratch root with its own dpkg database: dpkg -i, then
     the program, its man page and the example call from there, dpkg -r, and
     nothing may be left but dpkg's own files."""
-    deb = os.path.join(build, "dist", deb_name())
+    deb = os.path.join(build, "dist", deb_name(version))
     force = [] if os.geteuid() == 0 else ["--force-not-root"]
     with tempfile.TemporaryDirectory() as root:
         admin = os.path.join(root, "var/lib/dpkg")
@@ -226,7 +237,7 @@ def check_package(f, build, source):
             return
         talmo = os.path.join(root, "usr/bin/talmo")
         r = run([talmo, "--version"])
-        f.check(r.stdout == f"talmo {VERSION}\n" and r.returncode == 0,
+        f.check(r.stdout == f"talmo {version}\n" and r.returncode == 0,
                 f"talmo --version: {r.stdout!r} {r.returncode}")
         r = run(["man", "-M", os.path.join(root, "usr/share/man"), "-w", "talmo"])
         f.check(r.stdout.strip() == os.path.join(root, "usr/share/man/man1/talmo.1.gz"),
@@ -287,24 +298,28 @@ def main():
     ap.add_argument("check", choices=["contents", "package", "reproducible"])
     ap.add_argument("--build", required=True)
     ap.add_argument("--source", required=True)
+    ap.add_argument("--version", required=True)
+    ap.add_argument("--dos-zip", required=True)
+    ap.add_argument("--win-zip", required=True)
     args = ap.parse_args()
     build, source = os.path.abspath(args.build), os.path.abspath(args.source)
     need = {"contents": ["dpkg-deb"], "package": ["dpkg", "man"],
             "reproducible": ["cmake", "ninja", "git"]}[args.check]
     missing = [t for t in need if not shutil.which(t)]
-    if missing or not os.path.exists(os.path.join(build, "dist", deb_name())):
+    if missing or not os.path.exists(os.path.join(build, "dist",
+                                                  deb_name(args.version))):
         print(f"skipped: missing {missing or 'the .deb'}")
         return 77
     f = Failures()
     if args.check == "contents":
-        check_zip(f, build, source)
-        if os.path.exists(os.path.join(build, "dist", WIN_ZIP)):
-            check_win_zip(f, build, source)
+        check_zip(f, build, source, args.dos_zip, args.version)
+        if os.path.exists(os.path.join(build, "dist", args.win_zip)):
+            check_win_zip(f, build, source, args.win_zip)
         else:
-            print(f"{WIN_ZIP}: skipped, not built (no TALMO.EXE)")
-        check_deb(f, build)
+            print(f"{args.win_zip}: skipped, not built (no TALMO.EXE)")
+        check_deb(f, build, source, args.version)
     elif args.check == "package":
-        check_package(f, build, source)
+        check_package(f, build, source, args.version)
     else:
         check_reproducible(f, build, source)
     for item in f.items:

@@ -1,192 +1,209 @@
 #!/usr/bin/env python3
-"""dos_shipped.py - runs the DOS archive as a sysop does, in DOSBox.
+"""dos_shipped.py - runs the DOS archive as a sysop does, in DOSBox or
+DOSBox-X, through the DOS tests' drivers (tests/dos/run_dos.py).
 
-  loop  talmo-<version>-dos.zip unpacked into C:\\TALMO (on the PATH), and
-        its NODE.BAT run with only the MAILER line pointed at the stand-in
-        MAILER.COM, which hands over one drop file from a list per call and
-        leaves STOP.NOW after the last. The stand-in WILDCAT.COM records
-        each start; the calls are checked one by one, and the loop must
-        go on after the call that TALMO refuses. A second node, an IM one,
-        is the same NODE.BAT with its TALMO line edited for that mailer.
+  loop  The archive unpacked into C:\\TALMO, on the PATH with C:\\TOOLS,
+        which holds the stand-in mailer MAILER.COM: each start hands over
+        one drop file from C:\\CALLS (an empty one: no caller) and leaves
+        STOP.NOW after the last. So NODE.BAT runs as shipped, as NODE 2.
+        The stand-in BBS WILDCAT.COM is in the BBS folder C:\\WC only, and
+        records each start. Each node below checks every BBS start, the
+        screen row by row, and every file left on C:, so that a stray file
+        (a name beginning with a dot too) or an unexpected message fails.
   help  TALMO /? > HELP0.TXT and its neighbours from the archive: the help
         text is the POSIX build's, with CR LF, and only a lone /? asks.
 
-Exit status: 0 passed, 1 failed, 77 skipped (no DOSBox, or no archive).
+Exit status: 0 passed, 1 failed, 77 skipped (no emulator, or no archive).
 """
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import zipfile
 
-ZIP = "talmo-1.1-dos.zip"
-BANNER = "REM  " + "=" * 37 + " "
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "dos"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "shared"))
+import run_dos  # noqa: E402
+from harness import EXAMPLE_LINE, NO_MAILER, line2_errors  # noqa: E402
+
+# What a DOS shell says when a loop is wrong; never on a sysop's screen.
+SHELL_ERRORS = ["Illegal command", "File open error", "Bad command",
+                "Can't recognize", "File not found", "syntax"]
+TALMO_LINE = "TALMO C:\\WC FDSW 3 %1"
+REFUSED = b"1 16800 x 2| y /ARQ\r\n"
 
 
-def dosbox(folder, commands):
-    """Runs the DOS commands in a headless DOSBox with folder as C:."""
-    conf = os.path.join(folder, "..", "dosbox.conf")
-    with open(conf, "w") as f:
-        f.write("[sdl]\noutput=surface\n[dosbox]\nmemsize=4\n[cpu]\n"
-                "cycles=max\n[mixer]\nnosound=true\n[autoexec]\n@echo off\n"
-                f'mount c "{folder}"\nc:\nset PATH=Z:\\;C:\\TALMO;C:\\TOOLS\n'
-                + "\n".join(commands) + "\nexit\n")
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    subprocess.run(["timeout", "120", "dosbox", "-conf", conf, "-noconsole",
-                    "-exit"], env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+class Node:
+    """One node loop: its calls, the drop files the callers leave in turn,
+    each with the arguments WILDCAT.COM must receive (None: no BBS start);
+    the screen rows wanted from the top, "" for a blank one; how NODE.BAT
+    is edited, if at all; and whether the BBS folder C:\\WC is there. A
+    loop that ends at STOP.NOW has taken every call; one that ends at a
+    setup mistake leaves the calls after it."""
+
+    def __init__(self, name, calls, screen, *, edit=None, bbs=True,
+                 ends="stop"):
+        self.name = name
+        self.calls = calls
+        self.screen = screen
+        self.edit = edit
+        self.bbs = bbs
+        self.ends = ends
 
 
-def read(folder, name):
-    path = os.path.join(folder, *name.split("\\"))
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def unpack(archive, drive):
-    with zipfile.ZipFile(archive) as z:
-        z.extractall(os.path.join(drive, "TALMO"))
-
-
-def batch_line2(data):
-    lines = data.split(b"\r\n") if data else []
-    if len(lines) != 7 or lines[0] != b"@ECHO OFF" or \
-            lines[2].decode("cp437") != BANNER:
-        return None
-    return lines[1].decode("cp437")
-
-
-# A node loop: how NODE.BAT is edited, the drop files the callers leave in
-# turn, and per call the arguments WILDCAT.COM must receive (None: TALMO
-# refuses the line, and the loop goes on without starting the BBS).
-LOOPS = [
-    ("as shipped", [], [
-        (b"1 16800 x 2 y /ARQ\r\n", " /B 19200MNP 2 /T"),   # FDSW, corrected
-        (b"1 16800 x 2| y /ARQ\r\n", None),                  # refused word
-        (b"1 28800 x 2 y /NONE\r\n", " /B 38400 2 /T"),      # FDSW, none
-    ]),
-    ("an IM node", [("TALMO C:\\WC FDSW 3 2", "TALMO C:\\WC IM 3 2")], [
-        (b"1 7200 x 2 /\r\n", " /B 9600 2 /T"),              # IM, none
-        (b"1 12000 x 2 /None\r\n", " /B 14400 2 /T"),        # IM, none
-        (b"1 14400 x 2 /V42\r\n", " /B 14400MNP 2 /T"),      # IM, corrected
-    ]),
+NODES = [
+    Node("calls", [
+        (EXAMPLE_LINE, " /B 19200MNP 2 /T"),            # FDSW, corrected
+        (b"", None),                                     # no caller
+        (REFUSED, None),                                 # refused word
+        (b"1 28800 x 2 y /NONE\r\n", " /B 38400 2 /T"),  # FDSW, none
+    ], ["", "Error 5 at pgm-ctr: 310",
+        "TALMO: the drop file holds a word TALMO refuses (5)"]),
+    # A setup mistake ends the loop at its first call, with its sentence.
+    Node("no-bbs-folder", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
+         ["", "Error 76 at pgm-ctr: 410",
+          "TALMO: the launch batch folder does not exist (76)"],
+         bbs=False, ends="setup"),
+    # "No valid mailer specified" ends its own line: no blank row after it.
+    Node("mistyped-mailer", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
+         [NO_MAILER,
+          "TALMO: the mailer word is not IM, FDNC, FDSW or FDML (1)"],
+         edit=(TALMO_LINE, "TALMO C:\\WC FDSX 3 %1"), ends="setup"),
 ]
 
 
-def check_calls(drive, calls, tails, node, batch):
-    """What a node loop through the calls left on the drive: the BBS
-    started in order with each call's arguments, as WILDCAT recorded them
-    in the file tails, and not for a refused call, so that a start after
-    one shows the loop went on; every call taken; the loop at its end, its
-    STOP.NOW gone from the node folder; the last call's launch batch.
-    Returns the errors."""
-    errors = []
-    recorded = (read(drive, tails) or b"").decode("cp437").split("\r\n")[:-1]
-    wanted = [tail for _, tail in calls if tail is not None]
-    for n, tail in enumerate(wanted):
-        got = recorded[n] if n < len(recorded) else None
-        if got != tail:
-            errors.append(f"BBS start {n + 1}: WILDCAT{got!r}, "
-                          f"wanted {tail!r}")
-    if len(recorded) != len(wanted):
-        errors.append(f"{len(recorded)} BBS starts, wanted {len(wanted)}")
-    left = os.listdir(os.path.join(drive, "CALLS"))
-    if left:
-        errors.append(f"calls not taken: {sorted(left)}")
-    if read(drive, node + "\\STOP.NOW") is not None:
-        errors.append("the loop did not reach its end (STOP.NOW is there)")
-    last = batch_line2(read(drive, batch))
-    if last != "WILDCAT" + wanted[-1]:
-        errors.append(f"{batch} line 2 {last!r}")
+def archive_files(archive):
+    """The archive's files as a case's files, under TALMO/."""
+    with zipfile.ZipFile(archive) as z:
+        return {"TALMO/" + i.filename.rstrip("/"):
+                None if i.filename.endswith("/") else z.read(i)
+                for i in z.infolist()}
+
+
+def edited(data, edit):
+    lines = data.split(b"\r\n")
+    old, new = (x.encode("cp437") for x in edit)
+    if lines.count(old) != 1:
+        return None
+    lines[lines.index(old)] = new
+    return b"\r\n".join(lines)
+
+
+def left_on_drive(folder):
+    """Every file on the drive, by its upper-case DOS name."""
+    found = set()
+    for top, _, names in os.walk(folder):
+        for n in names:
+            rel = os.path.relpath(os.path.join(top, n), folder)
+            found.add(rel.replace(os.sep, "/").upper())
+    return found
+
+
+def screen_rows(folder):
+    """The rows of SCREEN.TXT from the top, trailing blanks and blank rows
+    after the last text cut off."""
+    try:
+        with open(os.path.join(folder, "SCREEN.TXT"), "rb") as f:
+            rows = f.read().decode("cp437").split("\r\n")[:-2]
+    except OSError:
+        return ["(no screen dump)"]
+    rows = [r.rstrip() for r in rows]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+def check_node(emu, node, archive, tools, work):
+    files = archive_files(archive)
+    files.update({"CALLS": None, "NODE2": None, "TOOLS": None})
+    tools = {"SCRDUMP.COM": tools["SCRDUMP.COM"],
+             "TOOLS/MAILER.COM": tools["MAILER.COM"]} | (
+        {"WC/WILDCAT.COM": tools["WILDCAT.COM"]} if node.bbs else {})
+    if node.bbs:
+        files["WC"] = None
+    if node.edit:
+        files["TALMO/NODE.BAT"] = edited(files["TALMO/NODE.BAT"], node.edit)
+        if files["TALMO/NODE.BAT"] is None:
+            return [f"NODE.BAT has not one line {node.edit[0]!r}"]
+    for n, (line, _) in enumerate(node.calls, 1):
+        files[f"CALLS/CALL{n}.TXT"] = line
+    r = run_dos.run_batch(emu, os.path.join(work, node.name), files, [
+        "@echo off", "cls", "SET PATH=Z:\\;C:\\TALMO;C:\\TOOLS", "CALL NODE 2",
+        "echo done > C:\\DONE.TXT"], tools)
+    errors = [r.failure] if r.failure else []
+    if "DONE.TXT" not in r.files:
+        return errors + ["the emulator did not come back from NODE.BAT"]
+    rows = screen_rows(r.folder)
+    for phrase in SHELL_ERRORS:
+        if any(phrase.lower() in row.lower() for row in rows):
+            errors.append(f"the screen shows {phrase!r}")
+    if rows != node.screen:
+        errors.append(f"screen {rows}, wanted {node.screen}")
+
+    starts = [tail for _, tail in node.calls if tail is not None]
+    recorded = r.files.pop("WCTAIL.TXT", b"").decode("cp437")
+    if recorded.split("\r\n")[:-1] != starts:
+        errors.append(f"BBS starts {recorded!r}, wanted {starts}")
+    if starts:
+        errors += line2_errors(r.files, "WC/DOWC2.BAT", "WILDCAT" + starts[-1],
+                               width=43)
+    # What may be on the drive at the end: what was brought, less the calls
+    # taken, and what the runs make; the harness's own files aside.
+    taken = len(node.calls) if node.ends == "stop" else 1
+    want = {n.upper() for n, d in files.items() if d is not None}
+    want -= {f"CALLS/CALL{n}.TXT" for n in range(1, taken + 1)}
+    want |= {n.upper() for n in tools} | {"DONE.TXT"}
+    if starts:
+        want |= {"WC/DOWC2.BAT", "WCTAIL.TXT"}
+    have = left_on_drive(r.folder) - run_dos.DOS_OWN
+    if have - want:
+        errors.append(f"files the loop should not have made: "
+                      f"{sorted(have - want)}")
+    if want - have:
+        errors.append(f"files gone: {sorted(want - have)}")
     return errors
 
 
-def check_loop(archive, tools, work):
+def check_loop(emu, archive, tools, work):
     errors = []
-    for name, edits, calls in LOOPS:
-        drive = os.path.join(work, name.replace(" ", "-"), "c")
-        os.makedirs(drive)
-        unpack(archive, drive)
-        for tool, path in tools.items():
-            os.makedirs(os.path.join(drive, "TOOLS"), exist_ok=True)
-            shutil.copy(path, os.path.join(drive, "TOOLS", tool))
-        for folder in ["WC", "NODE2", "CALLS"]:
-            os.makedirs(os.path.join(drive, folder), exist_ok=True)
-        for n, (line, _) in enumerate(calls, 1):
-            with open(os.path.join(drive, "CALLS", f"CALL{n}.TXT"), "wb") as f:
-                f.write(line)
-        node = os.path.join(drive, "TALMO", "NODE.BAT")
-        with open(node, "rb") as f:
-            lines = f.read().decode("cp437").split("\r\n")
-        for old, new in [("MAILER", "C:\\TOOLS\\MAILER.COM")] + edits:
-            if lines.count(old) != 1:
-                return [f"NODE.BAT has not one line {old!r}"]
-            lines[lines.index(old)] = new
-        with open(node, "wb") as f:
-            f.write("\r\n".join(lines).encode("cp437"))
-        dosbox(drive, ["cls", "call C:\\TALMO\\NODE.BAT",
-                       "C:\\TOOLS\\SCRDUMP.COM C:\\SCREEN.TXT",
-                       "echo done > C:\\DONE.TXT"])
-
-        def fail(what):
-            errors.append(f"{name}: {what}")
-
-        if read(drive, "DONE.TXT") is None:
-            fail("DOSBox did not come back from NODE.BAT")
-            continue
-        for e in check_calls(drive, calls, "WCTAIL.TXT", "NODE2",
-                             "WC\\DOWC2.BAT"):
-            fail(e)
-        screen = (read(drive, "SCREEN.TXT") or b"").decode("cp437")
-        rows = [r.strip() for r in screen.split("\r\n")[:-2] if r.strip()]
-        refused = sum(tail is None for _, tail in calls)
-        stops = [r for r in rows if r.startswith("Error 5 at pgm-ctr: ")]
-        nobbs = rows.count("No BBS started for this call.")
-        if len(stops) != refused or nobbs != refused:
-            fail(f"screen {rows}: wanted {refused} stop(s) with error 5 "
-                 "and the loop's message after each")
+    for node in NODES:
+        found = check_node(emu, node, archive, tools, work)
+        print(f"{'FAIL' if found else 'ok  '} {node.name}")
+        errors += [f"{node.name}: {e}" for e in found]
     return errors
 
 
 # The help word on DOS: the whole command line, or not at all. Each row is
-# the command tail and its status: "0" with the help text on standard
-# output; otherwise nothing there, "1" for no valid mailer, "2+" for a stop
-# (the folder "/?" and no drop file).
-HELP_ROWS = [("/?", "0"), ("   /?", "0"), ("/? FDSW 3", "2+"),
-             ("--help", "1"), ("--version", "1"), ("-h", "1")]
+# the command tail and its status: 0 with the help text on standard output;
+# otherwise nothing there, 1 for no valid mailer, 53 for a stop (the folder
+# "/?" and no drop file).
+HELP_ROWS = [("/?", 0), ("   /?", 0), ("/? FDSW 3", 53),
+             ("--help", 1), ("--version", 1), ("-h", 1)]
 
 
-def check_help(archive, talmo, work):
-    drive = os.path.join(work, "help", "c")
-    os.makedirs(drive)
-    unpack(archive, drive)
-    # ERRORLEVEL is read with GOTO, in a batch file: a redirection on an IF
-    # line creates its file whatever the condition.
+def check_help(emu, archive, talmo, work):
     lines = ["@echo off"]
     for n, (tail, _) in enumerate(HELP_ROWS):
-        lines += [f"TALMO {tail} > C:\\HELP{n}.TXT",
-                  f"if errorlevel 2 goto s{n}b", f"if errorlevel 1 goto s{n}a",
-                  f"echo 0 > C:\\ST{n}.TXT", f"goto e{n}",
-                  f":s{n}a", f"echo 1 > C:\\ST{n}.TXT", f"goto e{n}",
-                  f":s{n}b", f"echo 2+ > C:\\ST{n}.TXT", f":e{n}"]
-    with open(os.path.join(drive, "HELP.BAT"), "wb") as f:
-        f.write(("\r\n".join(lines) + "\r\n").encode())
-    dosbox(drive, ["cls", "call C:\\HELP.BAT", "echo done > C:\\DONE.TXT"])
-    if read(drive, "DONE.TXT") is None:
-        return ["DOSBox did not finish the help runs"]
+        lines += [f"TALMO {tail} > C:\\HELP{n}.TXT", run_dos.RECORD_STATUS,
+                  f"REN C:\\STATUS.TXT ST{n}.TXT"]
+    lines += ["echo done > C:\\DONE.TXT"]
+    r = run_dos.run_batch(emu, os.path.join(work, "help"),
+                          archive_files(archive),
+                          ["SET PATH=Z:\\;C:\\TALMO"] + lines, {})
+    if "DONE.TXT" not in r.files:
+        return [r.failure or "the emulator did not finish the help runs"]
     usage = subprocess.run([talmo, "--help"], capture_output=True,
                            check=True).stdout.replace(b"\n", b"\r\n")
     errors = []
     for n, (tail, status) in enumerate(HELP_ROWS):
-        out, got = read(drive, f"HELP{n}.TXT"), read(drive, f"ST{n}.TXT")
-        got = got.decode().strip() if got else None
-        want = usage if status == "0" else b""
-        if (out, got) != (want, status):
+        out = r.files.get(f"HELP{n}.TXT")
+        got = r.files.get(f"ST{n}.TXT", b"").strip()
+        want = usage if status == 0 else b""
+        if (out, got) != (want, str(status).encode()):
             errors.append(f"TALMO {tail}: status {got}, stdout {out!r}")
     return errors
 
@@ -202,23 +219,28 @@ def report(errors):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("check", choices=["loop", "help"])
-    ap.add_argument("--dist", required=True)
+    ap.add_argument("--archive", required=True)
+    ap.add_argument("--emulator", default=run_dos.DOSBox.name,
+                    choices=[run_dos.DOSBox.name, run_dos.DOSBoxX.name])
+    ap.add_argument("--dosbox-x-prefix", default="dosbox-x")
     ap.add_argument("--talmo", help="the POSIX build (help)")
     ap.add_argument("--wildcat", help="WILDCAT.COM of the DOS tests (loop)")
     ap.add_argument("--mailer", help="MAILER.COM (loop)")
-    ap.add_argument("--scrdump", help="SCRDUMP.COM of the DOS tests (loop)")
+    ap.add_argument("--scrdump", help="SCRDUMP.COM of the DOS tests")
     args = ap.parse_args()
-    archive = os.path.join(args.dist, ZIP)
-    if not shutil.which("dosbox") or not os.path.exists(archive):
-        print("skipped: no dosbox, or no", archive)
+    emu = run_dos.emulator(args.emulator, args.dosbox_x_prefix)
+    missing = emu.missing() or (None if os.path.exists(args.archive) else
+                                f"{args.archive} is not built")
+    if missing:
+        print(f"skipped: {missing}")
         return 77
     with tempfile.TemporaryDirectory() as work:
         if args.check == "loop":
-            errors = check_loop(archive, {"WILDCAT.COM": args.wildcat,
-                                          "MAILER.COM": args.mailer,
-                                          "SCRDUMP.COM": args.scrdump}, work)
+            errors = check_loop(emu, args.archive, {
+                "WILDCAT.COM": args.wildcat, "MAILER.COM": args.mailer,
+                "SCRDUMP.COM": args.scrdump}, work)
         else:
-            errors = check_help(archive, args.talmo, work)
+            errors = check_help(emu, args.archive, args.talmo, work)
     return report(errors)
 
 

@@ -4,7 +4,8 @@
 // in the current folder, as a mailer leaves its drop file, and exits 0.
 // When no call file is left after that one, it also creates STOP.NOW in the
 // current folder, the flag that ends the node loop; when none was left at
-// all, only the flag.
+// all, only the flag. An empty call file is a mailer exit with no caller (an
+// event, or the sysop quitting): it leaves no drop file.
 #include <windows.h>
 
 namespace {
@@ -44,7 +45,7 @@ TalmoStart() {
     DWORD len = 0;
     if (!ReadFile(call, g_data, sizeof g_data, &len, nullptr)) ExitProcess(4);
     CloseHandle(call);
-    Write(L"DOBBS.BAT", len);
+    if (len > 0) Write(L"DOBBS.BAT", len);
     if (!DeleteFileW(g_call)) ExitProcess(5);
     for (++n; n <= 9; ++n) {
       call = OpenCall(n);

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""posix_shipped.py - runs the shell node loop bbs-loop as a sysop does.
+
+The loop names /bbs itself, so it runs in a scratch root of its own: a
+private mount namespace (unshare) in which a fresh folder, holding /bbs and
+the machine's /usr, /etc and /dev bound in, is the root (chroot). The
+loop, talmo and the stand-in mailer are in /tools, on the PATH; DOSBox is
+the machine's own. The mailer hands over one drop file from /calls per
+start (an empty one: no caller) and leaves STOP.NOW after the last. The
+BBS is the DOS tests' WILDCAT.COM, in /bbs/wc only, which DOSBox starts
+from the launch batch and which records each start in /bbs/WCTAIL.TXT.
+The loop runs as "bbs-loop 2" on a pseudo-terminal, as in a sysop's
+window; each node below checks every BBS start, the terminal's lines of
+talmo and of the loop, the loop's status and every file left under /bbs.
+
+Exit status: 0 passed, 1 failed, 77 skipped (no dosbox, or no namespaces).
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "shared"))
+from harness import EXAMPLE_LINE, NO_MAILER, line2_errors  # noqa: E402
+
+MAILER = """#!/bin/sh
+# The stand-in mailer: the first call file still in /calls is this caller.
+for call in /calls/call*; do
+  [ -e "$call" ] || break
+  [ -s "$call" ] && cp "$call" dobbs.bat
+  rm "$call"
+  for more in /calls/call*; do [ -e "$more" ] && exit 0; done
+  break
+done
+: > STOP.NOW
+"""
+
+# Mounts the scratch root in a private namespace and runs the command in it.
+ENTER = """set -e
+root=$1; shift
+for d in usr etc dev; do mount --rbind "/$d" "$root/$d"; done
+mount -t proc proc "$root/proc"
+exec chroot "$root" /usr/bin/env -i PATH=/tools:/usr/bin:/bin \
+  HOME=/home/sysop SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TERM=dumb \
+  "$@"
+"""
+REFUSED = b"1 16800 x 2| y /ARQ\r\n"
+# What a shell says when a loop is wrong (DOSBox's sound library aside).
+UNEXPECTED = ["not found", "Illegal command", "No such file", "cannot"]
+
+
+class Node:
+    """One node loop, as in dos_shipped.py: its calls, each with the
+    arguments WILDCAT.COM must receive (None: no BBS start); the
+    terminal's lines of talmo and of the loop; the loop's own status;
+    whether the BBS folder is there; and how the loop ends: at STOP.NOW,
+    having taken every call, or at a setup mistake, at its first call."""
+
+    def __init__(self, name, calls, lines, *, status=0, bbs=True, args=("2",),
+                 ends="stop"):
+        self.name = name
+        self.calls = calls
+        self.lines = lines
+        self.status = status
+        self.bbs = bbs
+        self.args = list(args)
+        self.ends = ends
+
+
+NODES = [
+    Node("calls", [
+        (EXAMPLE_LINE, " /B 19200MNP 2 /T"),
+        (b"", None),
+        (REFUSED, None),
+        (b"1 28800 x 2 y /NONE\r\n", " /B 38400 2 /T"),
+    ], ["Error 5 at pgm-ctr: 310",
+        "TALMO: the drop file holds a word TALMO refuses (5)"]),
+    Node("no-bbs-folder", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
+         ["Error 76 at pgm-ctr: 410",
+          "TALMO: the launch batch folder does not exist (76)"],
+         status=76, bbs=False, ends="setup"),
+    Node("no-node-number", [(EXAMPLE_LINE, None)],
+         ["usage: bbs-loop NODE (bbs-loop 2 answers the calls of node 2)"],
+         status=2, args=(), ends="setup"),
+]
+
+
+def lay_out(root, node, loop, talmo, wildcat):
+    for d in ["usr", "etc", "dev", "proc", "tmp", "home/sysop", "tools",
+              "calls", "bbs/node2"]:
+        os.makedirs(os.path.join(root, d))
+    os.chmod(os.path.join(root, "tmp"), 0o1777)
+    for link in ["bin", "lib", "lib64", "sbin"]:
+        if os.path.islink("/" + link):
+            os.symlink(os.readlink("/" + link), os.path.join(root, link))
+    for name, source in [("bbs-loop", loop), ("talmo", talmo)]:
+        shutil.copy(source, os.path.join(root, "tools", name))
+        os.chmod(os.path.join(root, "tools", name), 0o755)
+    with open(os.path.join(root, "tools", "mailer"), "w") as f:
+        f.write(MAILER)
+    os.chmod(os.path.join(root, "tools", "mailer"), 0o755)
+    if node.bbs:
+        os.makedirs(os.path.join(root, "bbs", "wc"))
+        shutil.copy(wildcat, os.path.join(root, "bbs", "wc", "WILDCAT.COM"))
+    for n, (line, _) in enumerate(node.calls, 1):
+        with open(os.path.join(root, "calls", f"call{n}"), "wb") as f:
+            f.write(line)
+
+
+def run_node(root, node):
+    """Runs the loop in the scratch root on a pseudo-terminal; gives its
+    status and the terminal's lines, or None when it did not end."""
+    unshare = ["unshare", "-m"] if os.geteuid() == 0 else \
+        ["unshare", "-rm"]
+    command = " ".join(["bbs-loop"] + node.args)
+    inner = unshare + ["sh", "-c", ENTER, "enter", root, "sh", "-c",
+                       f"{command}; echo \"status $?\""]
+    try:
+        p = subprocess.run(["script", "-qec", " ".join(
+            f"'{w}'" for w in inner), "/dev/null"], stdin=subprocess.DEVNULL,
+            capture_output=True, timeout=240, start_new_session=True)
+    except subprocess.TimeoutExpired:
+        return None
+    text = p.stdout.decode("utf-8", "replace").replace("\r", "")
+    return [x.rstrip() for x in text.split("\n") if x.strip()]
+
+
+def left_in(folder):
+    found = set()
+    for top, _, names in os.walk(folder):
+        rel = os.path.relpath(top, folder).replace(os.sep, "/")
+        found |= {n if rel == "." else f"{rel}/{n}" for n in names}
+    return found
+
+
+def check_node(node, args, work):
+    root = os.path.join(work, node.name)
+    lay_out(root, node, args.loop, args.talmo, args.wildcat)
+    lines = run_node(root, node)
+    if lines is None:
+        return ["the loop did not end within 240 s"]
+    errors = []
+    if lines[-1:] != [f"status {node.status}"]:
+        errors.append(f"loop status {lines[-1:]}, wanted {node.status}")
+    # DOSBox writes its own start-up lines; talmo's and the loop's are
+    # those of talmo's messages and the loop's sentences.
+    ours = [x for x in lines if x.startswith(("Error ", "TALMO:", "usage:",
+                                              NO_MAILER))]
+    if ours != node.lines:
+        errors.append(f"terminal {ours}, wanted {node.lines}")
+    for phrase in UNEXPECTED:
+        if any(phrase in x for x in lines if not x.startswith("ALSA")):
+            errors.append(f"the terminal shows {phrase!r}: {lines}")
+    bbs = os.path.join(root, "bbs")
+    starts = [tail for _, tail in node.calls if tail is not None]
+    tails = os.path.join(bbs, "WCTAIL.TXT")
+    recorded = open(tails, "rb").read().decode() if os.path.exists(tails) \
+        else ""
+    if recorded.split("\r\n")[:-1] != starts:
+        errors.append(f"BBS starts {recorded!r}, wanted {starts}")
+    want = {"wc/WILDCAT.COM"} if node.bbs else set()
+    if starts:
+        want |= {"wc/DOWC2.BAT", "WCTAIL.TXT"}
+        with open(os.path.join(bbs, "wc", "DOWC2.BAT"), "rb") as f:
+            errors += line2_errors({"DOWC2.BAT": f.read()}, "DOWC2.BAT",
+                                   "WILDCAT" + starts[-1])
+    have = left_in(bbs)
+    if have != want:
+        errors.append(f"files under /bbs {sorted(have)}, wanted "
+                      f"{sorted(want)}")
+    calls = sorted(os.listdir(os.path.join(root, "calls")))
+    wanted = [] if node.ends == "stop" else \
+        [f"call{n}" for n in range(2, len(node.calls) + 1)]
+    if node.args == []:
+        wanted = [f"call{n}" for n in range(1, len(node.calls) + 1)]
+    if calls != wanted:
+        errors.append(f"calls left {calls}, wanted {wanted}")
+    return errors
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--loop", required=True)
+    ap.add_argument("--talmo", required=True)
+    ap.add_argument("--wildcat", required=True)
+    args = ap.parse_args()
+    for tool in ["dosbox", "unshare", "chroot", "script"]:
+        if not shutil.which(tool):
+            print(f"skipped: no {tool}")
+            return 77
+    probe = ["unshare", "-m" if os.geteuid() == 0 else "-rm", "true"]
+    if subprocess.run(probe, capture_output=True).returncode != 0:
+        print("skipped: no mount namespace for the scratch root")
+        return 77
+    errors = []
+    with tempfile.TemporaryDirectory() as work:
+        for node in NODES:
+            found = check_node(node, args, work)
+            print(f"{'FAIL' if found else 'ok  '} {node.name}")
+            errors += [f"{node.name}: {e}" for e in found]
+    for e in errors:
+        print("FAIL", e)
+    print("passed" if not errors else f"{len(errors)} failed")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
