@@ -94,6 +94,10 @@ struct Screen {
   int cols;  // width; 80 where the platform cannot tell
   int row;   // cursor row
   int col;   // cursor column
+  // The console is a log, not a screen: standard error, with no terminal
+  // or console to show it (a service, a scheduled job). Its lines are read
+  // one after another, other programs' lines among them.
+  bool log = false;
 };
 
 // Reports the screen size and where the cursor stands now.

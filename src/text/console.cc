@@ -55,6 +55,15 @@ void ConsoleText(Text text) {
   ConsoleWrite(text);
 }
 
+void ConsoleStartMessage() {
+  platform::Screen& s = OpenedScreen();
+  if (!s.log || s.col != 1) ConsoleNewLine();
+}
+
+void ConsoleEndMessage() {
+  if (OpenedScreen().log) ConsoleNewLine();
+}
+
 void ConsoleLine(Text text) {
   if (platform::TakeBreak()) {
     platform::DiscardTypeAhead();

@@ -19,6 +19,13 @@ void ConsoleNewLine();
 // fit rule and no line end.
 void ConsoleWrite(Text text);
 
+// Around a message written with ConsoleWrite, such as a stop's. On a screen
+// the message starts a new line and the cursor stays right after it. On a
+// log it is a line of its own: no empty line before it, and its line ended,
+// so that whatever the log gets next starts a line.
+void ConsoleStartMessage();
+void ConsoleEndMessage();
+
 // One beep of about 0.44 s. Never fails.
 void Beep();
 

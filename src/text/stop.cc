@@ -21,13 +21,14 @@ Text Decimal(unsigned long value, char (&buf)[12]) {
 
 void RunTimeStop(int error, Site site) {
   char digits[12];
-  ConsoleNewLine();
+  ConsoleStartMessage();
   ConsoleWrite(Lit("Error "));
   ConsoleWrite(Decimal(static_cast<unsigned long>(error), digits));
   if (site != kAtNowhere) {
     ConsoleWrite(Lit(" at pgm-ctr: "));
     ConsoleWrite(Decimal(site, digits));
   }
+  ConsoleEndMessage();
   EndRun(error);
 }
 

@@ -65,7 +65,8 @@ enum Site : unsigned {
 };
 
 // Writes "Error N" (and " at pgm-ctr: P" when the position is not 0) on a
-// new console line and ends the run with status N.
+// new console line, or as a line of its own on a log, and ends the run with
+// status N.
 [[noreturn]] void RunTimeStop(int error, Site site);
 
 // Waits for a tone still sounding, closes every open text file and ends the

@@ -131,14 +131,27 @@ TEST(Stops, ANameOver255BytesStopsWith64AndWritesNothing) {
   EXPECT_EQ(run.terminal, TerminalStopText(64, 210));
 }
 
-TEST(Stops, WithNoTerminalTheMessageGoesToStandardError) {
-  Sandbox box;
-  RunOptions options;
-  options.no_terminal = true;
-  Outcome run = box.Run({box.dir(), "FDSW"}, options);
-  EXPECT_EQ(run.status, 53);
-  EXPECT_EQ(run.err, StopText(53, 210));
-  EXPECT_EQ(run.out, "");
+// With no terminal (cron, a service, setsid) standard error is a log: each
+// message is one line of it, so the next entry never runs on after it.
+TEST(Stops, WithNoTerminalEachMessageIsALineOfStandardError) {
+  struct {
+    const char* mailer;
+    int status;
+    std::string log;
+  } const kRuns[] = {
+      {"FDSW", 53, "Error 53 at pgm-ctr: 210\n"},
+      {"NOSUCH", 1, "No valid mailer specified\n"},
+  };
+  for (const auto& c : kRuns) {
+    SCOPED_TRACE(c.mailer);
+    Sandbox box;
+    RunOptions options;
+    options.no_terminal = true;
+    Outcome run = box.Run({box.dir(), c.mailer}, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.log);
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 // Each of these beeps for about 0.44 s, so there are only a few.

@@ -97,7 +97,7 @@ TEST(Break, CtrlCAtRandomMomentsNeverLeavesAPartialLaunchBatch) {
       EXPECT_EQ(run.console, "");
     } else {
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.console, "No valid mailer specified\r\n");
+      EXPECT_EQ(run.console, "No valid mailer specified\n");
     }
   }
   EXPECT_EQ(folder.Get("DOWC.BAT"), before);

@@ -130,7 +130,7 @@ TEST(RealFaults, EachStopsWithItsNumberAndLeavesNoWrongLaunchBatch) {
     Outcome run = folder.Talmo(c.words);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, c.error);
-    EXPECT_EQ(run.console, c.error == 0 ? "" : StopText(c.error, c.position));
+    EXPECT_EQ(run.console, c.error == 0 ? "" : LogStopText(c.error, c.position));
     if (c.batch.empty()) continue;
     switch (c.left) {
       case Left::kNothing: EXPECT_FALSE(folder.Has(c.batch)); break;
@@ -168,7 +168,7 @@ TEST(RealFaults, DiskFullAtEveryByteLeavesAnEmptyLaunchBatch) {
       line_end = whole.find("\r\n", line_end + 2);
     }
     EXPECT_EQ(run.status, 61);
-    EXPECT_EQ(run.console, StopText(61, 420 + line));
+    EXPECT_EQ(run.console, LogStopText(61, 420 + line));
     EXPECT_EQ(folder.Get("DOWC.BAT"), "");
     if (::testing::Test::HasFailure()) break;
   }

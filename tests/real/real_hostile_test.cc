@@ -76,7 +76,7 @@ TEST(HostileDropFiles, AreWrittenAsTextOrRefusedLeavingTheOldBatch) {
     Outcome run = folder.Talmo({".", "FDSW", c.mode});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, c.error);
-    EXPECT_EQ(run.console, c.error ? StopText(c.error, c.position) : "");
+    EXPECT_EQ(run.console, c.error ? LogStopText(c.error, c.position) : "");
     EXPECT_EQ(folder.Get("DOWC.BAT"), c.error ? kOld : LaunchBatch(c.bbs));
   }
   support::Tally("hostile", sizeof kCases / sizeof kCases[0]);
@@ -104,16 +104,14 @@ std::vector<long> CodePoints(const std::string& text) {
   return points;
 }
 
-// Whether the console text holds a control for the terminal: any C0 byte
-// but the CR LF of a new line, DEL, a C1 code, or bytes that are not UTF-8.
+// Whether the console text, a log, holds a control for a terminal that
+// shows it: any C0 byte but the LF of a new line, DEL, a C1 code, or bytes
+// that are not UTF-8.
 bool HasControl(const std::string& console) {
   std::vector<long> points = CodePoints(console);
   for (size_t i = 0; i < points.size(); ++i) {
     long cp = points[i];
-    if (cp == '\r' && i + 1 < points.size() && points[i + 1] == '\n') {
-      ++i;
-      continue;
-    }
+    if (cp == '\n') continue;
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return true;
   }
   return false;
@@ -133,9 +131,10 @@ TEST(HostileDropFiles, ShownThroughScrnNoByteActsOnTheTerminal) {
   Outcome run = folder.Talmo({"SCRN:", "FDSW"});
   EXPECT_EQ(run.status, 0);
   EXPECT_FALSE(HasControl(run.console));
-  // Each byte of line 2 is one character on the screen.
+  // Each byte of line 2 is one character on the screen; in the log, LF
+  // ends each of the six lines where the file has CR LF.
   EXPECT_GE(CodePoints(run.console).size(),
-            LaunchBatch("WILDCAT /B 9600\x9b" "2J " + word + " /T").size());
+            LaunchBatch("WILDCAT /B 9600\x9b" "2J " + word + " /T").size() - 6);
   EXPECT_EQ(run.console.find('\x1b'), std::string::npos);
   support::Tally("hostile", 1);
 }
@@ -164,8 +163,8 @@ TEST(Console, EveryByteShowsAsAGlyphAndNoneIsAControl) {
   waitpid(child, &status, 0);
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(HasControl(console));
-  EXPECT_EQ(CodePoints(console).size(), 256u + 2u);  // the glyphs, then CR LF
-  EXPECT_EQ(console.substr(console.size() - 2), "\r\n");
+  EXPECT_EQ(CodePoints(console).size(), 256u + 1u);  // the glyphs, then LF
+  EXPECT_EQ(console.back(), '\n');
   support::Tally("hostile", 256);
 }
 

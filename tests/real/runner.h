@@ -48,7 +48,7 @@ class Folder : public support::RunFolder {
 };
 
 using support::LaunchBatch;
-using support::StopText;
+using support::LogStopText;
 
 }  // namespace real
 

@@ -28,6 +28,10 @@ std::string StopText(int error, int position) {
   return "\r\nError " + std::to_string(error) + " at pgm-ctr: " + std::to_string(position);
 }
 
+std::string LogStopText(int error, int position) {
+  return StopText(error, position).substr(2) + "\n";
+}
+
 bool Refused(unsigned char c) {
   return c < 0x20 || c == 0x7F ||
          std::string("<>|&^%\"").find(static_cast<char>(c)) != std::string::npos;

@@ -18,6 +18,10 @@ std::string LaunchBatch(const std::string& bbs_command);
 // with no line end after it.
 std::string StopText(int error, int position);
 
+// What a log (standard error, with no terminal) gets for a run-time stop:
+// the message as a line of its own, ended by LF as the log's other lines.
+std::string LogStopText(int error, int position);
+
 // Whether a byte in the rate or the fourth word stops the run instead of
 // reaching line 2: control bytes, DEL, and what would redirect, chain or
 // expand in a batch line.

@@ -126,8 +126,10 @@ def run_wine(case, folder, args, delay=None, laid_out=False):
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, signal.SIGKILL)
             status = p.wait()
-    return Result(status, outputs(folder, case.files, OWN),
-                  console_lines(read(err)), read(out), folder=folder)
+    r = Result(status, outputs(folder, case.files, OWN),
+               console_lines(read(err)), read(out), folder=folder)
+    r.log = read(err)  # standard error as it stands: without a console, a log
+    return r
 
 
 def run_posix(case, folder, args, laid_out=False):
@@ -261,12 +263,23 @@ EXAMPLE += [
 ]
 
 
+def log_line(error, site, check_files):
+    """Without a console the stop is one line of standard error, a log:
+    no empty line before it, and its line ended."""
+    def check_log(r):
+        want = f"Error {error} at pgm-ctr: {site}\r\n".encode()
+        if r.log != want:
+            return f"standard error {r.log!r}, wanted {want!r}"
+        return check_files(r) if check_files else None
+    return check_log
+
+
 # No printer or serial names here: wine opens COM1 on the machine's own
 # serial port. The core stops on them before the platform sees a name, as
 # the POSIX tests show.
 STOPS = [
     Case(name, words, files, status=error, screen=stop(error, site),
-         check=check_files)
+         check=log_line(error, site, check_files))
     for name, words, files, error, site, check_files in [
         ("no-drop-file", ["wc", "fdsw", "3"], {"wc": None}, 53, 210, None),
         ("empty-drop-file", ["wc", "fdsw", "3"], drop(b""), 62, 220, None),

@@ -114,10 +114,11 @@ char* TextSpace(unsigned long* size) {
 Conventions UserConventions() { return {true, false, false}; }
 
 // ---------------------------------------------------------------------------
-// Console: the controlling terminal, or standard error when there is none.
-// The terminal keeps its own cursor and scrolls by itself, so the layer
-// reports the cursor on the last row: every line end is then a scroll, which
-// is written as CR LF. Cells are collected and written at each cursor move.
+// Console: the controlling terminal, or standard error when there is none,
+// which is then a log. The terminal keeps its own cursor and scrolls by
+// itself, so the layer reports the cursor on the last row: every line end is
+// then a scroll, written as CR LF on the terminal and as LF in a log, as its
+// other lines end. Cells are collected and written at each cursor move.
 // The column of the last cursor move is kept, so that a run that leaves the
 // cursor inside a line (a stop message) ends that line on a terminal at
 // exit, as a terminal program does.
@@ -171,6 +172,7 @@ void ConsoleOpen(Screen* screen) {
   }
   screen->row = screen->rows;
   screen->col = 1;
+  screen->log = !g_console_tty;
 }
 
 void ConsolePut(int, int, unsigned char byte) {
@@ -180,7 +182,7 @@ void ConsolePut(int, int, unsigned char byte) {
 
 void ConsoleScroll() {
   Console();
-  Emit("\r\n");
+  Emit(g_console_tty ? "\r\n" : "\n");
 }
 
 void ConsoleSetCursor(int, int col) {

@@ -122,8 +122,8 @@ Conventions UserConventions() { return {true, true, true}; }
 // ---------------------------------------------------------------------------
 // Console: the console's screen buffer, written as cells in its window, one
 // row per call. Without a console (a service, a pipe), standard error takes
-// the text in UTF-8 as on POSIX: the cursor is then on the last row and
-// every line end, a scroll, is CR LF.
+// the text in UTF-8 as on POSIX, as a log: the cursor is then on the last
+// row and every line end, a scroll, is CR LF.
 
 namespace {
 
@@ -221,7 +221,8 @@ void ConsoleOpen(Screen* screen) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     g_cursor_row = g_rows;
   }
-  *screen = Screen{g_rows, g_cols, g_cursor_row, g_cursor_col};
+  *screen = Screen{g_rows, g_cols, g_cursor_row, g_cursor_col,
+                   g_screen == INVALID_HANDLE_VALUE};
 }
 
 void ConsolePut(int row, int col, unsigned char byte) {
