@@ -3,11 +3,13 @@
 
 Each case gets its own folder as C:. Its RUN.BAT clears the screen, runs
 TALMO with the case's command words, then records the exit status through
-ST.BAT (ERRORLEVEL branches with goto: neither emulator passes it on).
+ST.BAT (ERRORLEVEL tests: neither emulator passes it on).
 After it the screen is written to SCREEN.TXT by SCRDUMP.COM. Where a case
 can run on POSIX too, the POSIX build runs it in a folder of its own and
 both must give the same files, status and console lines. Every case runs
-in both emulators unless it names the one it needs, and why.
+in both emulators unless it names the one it needs, and why. The group
+"generated" is the exception: its hundreds of cases share one emulator
+run, each in a folder of its own.
 
 Other tests use run_batch() with DOSBox() or DOSBoxX(prefix): batch lines
 in, files, screen and status out.
@@ -28,6 +30,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "shared"))
 from differential import cases as differential_cases  # noqa: E402
+from differential import generated as generated_cases  # noqa: E402
 import harness  # noqa: E402
 from harness import (EXAMPLE_LINE, NO_MAILER, launch_check,  # noqa: E402
                      lay_out, line2_errors, no_files, outputs)
@@ -35,7 +38,7 @@ from harness import (EXAMPLE_LINE, NO_MAILER, launch_check,  # noqa: E402
 # Bookkeeping files in a case folder; every other file that a run leaves
 # behind new or changed, but for the tools, is its output.
 DOS_OWN = {"BEFORE.TXT", "RUN.BAT", "ST.BAT", "STATUS.TXT", "SCREEN.TXT",
-           "CASE.CONF"}
+           "CASE.CONF"} | {f"ST{h}.BAT" for h in range(16)}
 
 DROP = "DOBBS.BAT"
 
@@ -79,14 +82,24 @@ class Result(harness.Result):
         self.speaker = speaker  # the PC speaker still on after the run
 
 
-def status_batch():
-    """ST.BAT: the exit status of the last program, into C:\\STATUS.TXT."""
-    lines = [f"if errorlevel {n} goto s{n}" for n in range(255, 0, -1)]
-    lines += ["echo 0 > C:\\STATUS.TXT", "goto end"]
-    for n in range(255, 0, -1):
-        lines += [f":s{n}", f"echo {n} > C:\\STATUS.TXT", "goto end"]
-    lines.append(":end")
-    return ("\r\n".join(lines) + "\r\n").encode()
+def status_batches(target="C:\\STATUS.TXT"):
+    """ST.BAT and its ST0.BAT to ST15.BAT, {name: bytes}: the exit status of
+    the last program, in decimal, into the file target. ST.BAT finds its
+    high four bits and calls the one of the others that finds the rest, so
+    a status takes some 35 batch lines, where a ladder of every value would
+    take hundreds: the shell reads a batch file a line at a time."""
+    def batch(lines):
+        return ("\r\n".join(lines) + "\r\n").encode()
+    files = {"ST.BAT": batch(
+        ["set H=0"] + [f"if errorlevel {16 * h} set H={h}"
+                       for h in range(1, 16)] +
+        ["call C:\\ST%H%.BAT", "set H="])}
+    for h in range(16):
+        files[f"ST{h}.BAT"] = batch(
+            [f"set S={16 * h}"] + [f"if errorlevel {16 * h + n} set S="
+                                   f"{16 * h + n}" for n in range(1, 16)] +
+            [f"echo %S% > {target}", "set S="])
+    return files
 
 
 # The batch line that records the exit status of the program before it.
@@ -123,7 +136,7 @@ class DOSBox:
     def missing(self):
         return None if shutil.which("dosbox") else "dosbox is not installed"
 
-    def run(self, folder, machine, commands):
+    def run(self, folder, machine, commands, timeout=60):
         conf = os.path.join(folder, "CASE.CONF")
         with open(conf, "w") as f:
             f.write(configuration(
@@ -131,7 +144,7 @@ class DOSBox:
                 sdl=["output=surface"]))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy",
                    SDL_AUDIODRIVER="dummy")
-        subprocess.run(["timeout", "60", "dosbox", "-conf", conf,
+        subprocess.run(["timeout", str(timeout), "dosbox", "-conf", conf,
                         "-noconsole", "-exit"], env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
@@ -164,7 +177,7 @@ class DOSBoxX:
                 return f"{path} is missing (scripts/test installs it)"
         return None
 
-    def run(self, folder, machine, commands):
+    def run(self, folder, machine, commands, timeout=60):
         archive = folder + ".zip"
         with zipfile.ZipFile(archive, "w") as z:
             for top, _, names in os.walk(folder):
@@ -188,9 +201,9 @@ class DOSBoxX:
             p = subprocess.run([self.node, "--liftoff-only", self.DRIVER,
                                 self.dist, archive, conf, self.MARKER, folder],
                                stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=60)
+                               capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:
-            return f"{self.label} did not finish in 60 s"
+            return f"{self.label} did not finish in {timeout} s"
         if p.returncode:
             return (f"{self.label} failed: " +
                     p.stderr.decode("utf-8", "replace"))
@@ -211,12 +224,24 @@ def run_batch(emu, folder, files, lines, tools, machine=None):
     lay_out(folder, files)
     for name, path in tools.items():
         shutil.copy(path, os.path.join(folder, name))
-    with open(os.path.join(folder, "ST.BAT"), "wb") as f:
-        f.write(status_batch())
+    write_status_batches(folder)
     with open(os.path.join(folder, "RUN.BAT"), "wb") as f:
         f.write(("\r\n".join(lines) + "\r\n").encode("latin-1"))
     failure = emu.run(folder, machine,
                       ["call RUN.BAT", "C:\\SCRDUMP.COM C:\\SCREEN.TXT"])
+    return collect(folder, files, DOS_OWN | set(tools), failure)
+
+
+def write_status_batches(folder, target="C:\\STATUS.TXT"):
+    for name, data in status_batches(target).items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def collect(folder, files, own, failure=None):
+    """The Result of a run in folder, laid out with the files: the status
+    in its STATUS.TXT, the screen in its SCREEN.TXT, and the files new or
+    changed there, but own."""
     status = None
     try:
         with open(os.path.join(folder, "STATUS.TXT"), "rb") as f:
@@ -232,7 +257,7 @@ def run_batch(emu, folder, files, lines, tools, machine=None):
         screen = [r.rstrip() for r in rows[:-2] if r.strip()]
     except (OSError, ValueError, IndexError):
         screen = ["(no screen dump)"]
-    return Result(status, outputs(folder, files, DOS_OWN | set(tools), True),
+    return Result(status, outputs(folder, files, own, True),
                   screen, cursor=cursor, folder=folder, speaker=speaker,
                   failure=failure)
 
@@ -648,6 +673,61 @@ GROUPS = {
 }
 
 
+# The generated cases of the shared differential table, all in one
+# emulator run: each in a folder C:\G\<n> of its own, where the batch runs
+# TALMO, records its status and dumps the screen before it goes on to the
+# next. Each must agree with the POSIX build byte for byte.
+GENERATED = [Case(n, w, f) for n, w, f in generated_cases("WC", DROP)]
+GENERATED_TIMEOUT = 240  # seconds for the whole emulator run
+
+
+def generated_batch(cases):
+    lines = ["@echo off"]
+    for i, case in enumerate(cases):
+        tail = " " + " ".join(case.words)
+        if len(tail) > 126:  # DOS's command tail, its CR not counted
+            raise ValueError(f"{case.name}: command tail of {len(tail)} bytes")
+        lines += [f"cd \\G\\{i}", "cls", "C:\\TALMO" + tail,
+                  RECORD_STATUS, "C:\\SCRDUMP.COM SCREEN.TXT"]
+    return lines + ["cd \\"]
+
+
+def run_generated(emu, args, tools):
+    """Runs GENERATED in one emulator run and compares each case with its
+    POSIX run; prints a line a failed case, then the counts."""
+    files = {}
+    for i, case in enumerate(GENERATED):
+        files.update({f"G/{i}/{name}": data
+                      for name, data in case.files.items()})
+    folder = os.path.join(args.work, "dos")
+    lay_out(folder, files)
+    for name, path in tools.items():
+        shutil.copy(path, os.path.join(folder, name))
+    write_status_batches(folder, "STATUS.TXT")  # in each case's folder
+    with open(os.path.join(folder, "RUN.BAT"), "wb") as f:
+        f.write(("\r\n".join(generated_batch(GENERATED)) + "\r\n")
+                .encode("latin-1"))
+    failure = emu.run(folder, None, ["call RUN.BAT"], GENERATED_TIMEOUT)
+    if failure:
+        print(f"FAIL the emulator run: {failure}")
+        return 1
+    failed = 0
+    for i, case in enumerate(GENERATED):
+        dos = collect(os.path.join(folder, "G", str(i)), case.files, DOS_OWN)
+        posix = run_posix(case, os.path.join(args.work, "posix", str(i)),
+                          args.talmo)
+        errors = harness.compare(dos, posix, "DOS")
+        if errors:
+            failed += 1
+            print(f"FAIL {case.name}: words {case.words}, "
+                  f"files {case.files!r:.300}")
+            for e in errors:
+                print(f"     {e:.500}")
+    print(f"{emu.label}: {len(GENERATED) - failed} of {len(GENERATED)} "
+          f"generated cases agree with POSIX, {failed} differ")
+    return 1 if failed else 0
+
+
 def run_case(case, emu, args, tools):
     folder = os.path.join(args.work, case.name)
     dos = run_dos(emu, case, os.path.join(folder, "dos"), tools)
@@ -660,7 +740,8 @@ def run_case(case, emu, args, tools):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--group", required=True, choices=sorted(GROUPS))
+    ap.add_argument("--group", required=True,
+                    choices=sorted(GROUPS) + ["generated"])
     ap.add_argument("--emulator", default=DOSBox.name,
                     choices=[DOSBox.name, DOSBoxX.name])
     ap.add_argument("--cpu", default="default", choices=sorted(CPUS),
@@ -692,6 +773,8 @@ def main():
              "WILDCAT.COM": args.wildcat, "RTTEST.COM": args.rttest,
              "FAULT.COM": args.fault, "BREAKER.COM": args.breaker,
              "VIDEO.COM": args.video}
+    if args.group == "generated":
+        return run_generated(emu, args, tools)
     cases = []
     for case in GROUPS[args.group]:
         if case.only and case.only[0] != emu.name:
