@@ -12,6 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import judge  # noqa: E402
 import library  # noqa: E402
 from msp430 import STACK_TOP, Machine, ModelError, Program  # noqa: E402
 
@@ -206,41 +207,13 @@ class Refusals(unittest.TestCase):
                 self.assertIn(reason, str(caught.exception))
 
 
-def signed(value, bits):
-    value &= (1 << bits) - 1
-    return value - (1 << bits) if value >> (bits - 1) else value
+signed = judge.signed
 
 
 class Clang(unittest.TestCase):
     """The model runs clang's own code for judge.cc to the answers that
     C++ defines: clang's flag idioms (R2 read as data, cmp chains, rrc
     after clrc) mean to the model what they mean to clang."""
-
-    # name: (argument sizes in bits, -8 for a signed char, which the
-    # caller passes sign-extended; result bits; the answer in Python)
-    FUNCTIONS = {
-        "Add32": ((32, 32), 32, lambda a, b: a + b),
-        "Sub32": ((32, 32), 32, lambda a, b: a - b),
-        "Less32": ((32, 32), 16,
-                   lambda a, b: int(signed(a, 32) < signed(b, 32))),
-        "Below32": ((32, 32), 16, lambda a, b: int(a < b)),
-        "LessEq16": ((16, 16), 16,
-                     lambda a, b: int(signed(a, 16) <= signed(b, 16))),
-        "Above16": ((16, 16), 16, lambda a, b: int(a > b)),
-        "Shr32": ((32,), 32, lambda a: a >> 3),
-        "Sar32": ((32,), 32, lambda a: signed(a, 32) >> 5),
-        "Shl32": ((32,), 32, lambda a: a << 2),
-        "Widen": ((-8,), 16, lambda a: signed(a, 8)),
-        "Swap": ((16,), 16, lambda a: (a << 8 | a >> 8)),
-        "Mix": ((16, 16), 16, lambda a, b: (a ^ b) & ~(a | 0x0F0F)),
-        "IsNeg": ((32,), 16, lambda a: int(signed(a, 32) < 0)),
-        "Add64": ((64, 64), 64, lambda a, b: a + b),
-        "Less64": ((64, 64), 16,
-                   lambda a, b: int(signed(a, 64) < signed(b, 64))),
-        "ByteLess": ((8, 8), 16, lambda a, b: int(a < b)),
-        "CharLess": ((-8, -8), 16,
-                     lambda a, b: int(signed(a, 8) < signed(b, 8))),
-    }
 
     @classmethod
     def setUpClass(cls):
@@ -257,7 +230,7 @@ class Clang(unittest.TestCase):
     def call(self, name, sizes, values):
         """The result registers, R12 first, of name called with values as
         the MSP430 convention passes them."""
-        m = Machine(self.program)
+        m = Machine(self.program, EXTERNALS)
         free, stack = [12, 13, 14, 15], STACK_TOP
         for bits, value in zip(sizes, values):
             if bits == -8:
@@ -276,17 +249,28 @@ class Clang(unittest.TestCase):
 
     def test_functions(self):
         rng = random.Random(430)
-        edges = [0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x10000,
-                 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 1 << 63, (1 << 64) - 1]
-        for name, (sizes, result, answer) in self.FUNCTIONS.items():
-            for _ in range(60):
-                values = [rng.choice(edges + [rng.getrandbits(abs(bits))]) &
-                          ((1 << abs(bits)) - 1) for bits in sizes]
+        for _, name, sizes, result, answer in judge.FUNCTIONS:
+            for _ in range(40):
+                values = judge.values(rng, sizes)
                 regs = self.call(name, sizes, values)
                 got = sum(r << (16 * i) for i, r in enumerate(regs))
                 got &= (1 << result) - 1
                 wanted = answer(*values) & ((1 << result) - 1)
                 self.assertEqual(got, wanted, f"{name}{tuple(values)}")
+
+    def test_records(self):
+        # RunCases, as the 8086 runs it, on as many records as the area
+        # holds.
+        m = Machine(self.program, EXTERNALS)
+        records = judge.records()[::7]
+        area = m.program.labels["tarea"]
+        data = b"".join(records)
+        m.mem[area:area + len(data)] = data
+        m.write(m.program.labels["tlength"], len(data), False)
+        m.call("RunCases", limit=10_000_000)
+        for i, rec in enumerate(records):
+            got = bytes(m.mem[area + 32 * i:area + 32 * (i + 1)])
+            self.assertEqual(judge.compare(rec, got), [], judge.describe(rec))
 
 
 def words(m, first, count):

@@ -3,11 +3,11 @@
 emulated 8086 (DOSBox-X, cputype=8086) in one session, and compares what
 each wrote with the MSP430 model, case by case.
 
-  run_cases.py --dosbox-x-prefix DIR --work DIR PROGRAM.COM=CASES.s ...
+  run_cases.py --dosbox-x-prefix DIR --work DIR PROGRAM.COM=SOURCE ...
 
-CASES.s is the assembly the program was built from: cases.py's, with
-CASES.json beside it, or library.s, whose records library.py writes and
-checks. Each mismatch is printed with its case's name and field, the
+SOURCE is the source the program was built from: cases.py's assembly,
+with CASES.json beside it; or library.s or judge.cc, whose records
+library.py and judge.py write and check. Each mismatch is printed with its case's name and field, the
 value got and the value wanted.
 
 Exit status: 0 when every case agrees, 1 when one does not or a program
@@ -28,6 +28,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import cases  # noqa: E402
+import judge  # noqa: E402
 import library  # noqa: E402
 
 MARKER = "TALMO-CASES-DONE"
@@ -78,14 +79,19 @@ def known_fault(error):
 class Part:
     """One program: its .COM, the file it writes, and how to judge it."""
 
+    # The programs that run records: their source, the module that writes
+    # and checks the records, and the stem of their files.
+    RECORDS = {"library.s": (library, "LIBRA0"), "judge.cc": (judge, "JUDGE0")}
+
     def __init__(self, com, source):
         self.com = com
         self.source = source
-        self.library = os.path.basename(source) == "library.s"
-        if self.library:
-            self.records = library.records()
-            self.out = "LIBRA0.OUT"
-            self.input = ("LIBRA0.IN", b"".join(self.records))
+        self.kind = self.RECORDS.get(os.path.basename(source))
+        if self.kind:
+            module, stem = self.kind
+            self.records = module.records()
+            self.out = stem + ".OUT"
+            self.input = (stem + ".IN", b"".join(self.records))
         else:
             with open(os.path.splitext(source)[0] + ".json") as f:
                 self.layout = json.load(f)
@@ -94,8 +100,8 @@ class Part:
 
     def errors(self, got):
         """Each mismatch as a line of text, and the count of cases."""
-        if self.library:
-            return self.library_errors(got)
+        if self.kind:
+            return self.record_errors(got)
         with open(self.source) as f:
             text = f.read()
         names = [c["name"] for c in self.layout["cases"]]
@@ -115,15 +121,16 @@ class Part:
                                   f", wanted {w & mask:#06x}")
         return errors, len(names)
 
-    def library_errors(self, got):
-        size = library.RECORD
+    def record_errors(self, got):
+        module = self.kind[0]
+        size = module.RECORD
         if len(got) != len(self.records) * size:
             return [f"{self.out}: {len(got)} bytes, wanted "
                     f"{len(self.records) * size}"], len(self.records)
         errors = []
         for i, rec in enumerate(self.records):
-            for e in library.compare(rec, got[i * size:(i + 1) * size]):
-                errors.append(f"{library.describe(rec)}: {e}")
+            for e in module.compare(rec, got[i * size:(i + 1) * size]):
+                errors.append(f"{module.describe(rec)}: {e}")
         return errors, len(self.records)
 
 
@@ -172,7 +179,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--dosbox-x-prefix", required=True)
     ap.add_argument("--work", required=True)
-    ap.add_argument("programs", nargs="+", metavar="PROGRAM.COM=CASES.s")
+    ap.add_argument("programs", nargs="+", metavar="PROGRAM.COM=SOURCE")
     args = ap.parse_args()
     modules = os.path.join(os.path.abspath(args.dosbox_x_prefix),
                            "node_modules")
