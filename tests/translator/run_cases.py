@@ -159,7 +159,10 @@ def run_session(prefix, work, parts):
                                      marker=MARKER))
     start = time.monotonic()
     try:
-        p = subprocess.run([node, DRIVER, dist, archive, conf, MARKER, out],
+        # V8's baseline compiler only, as the DOS tests run it: a session
+        # is over before the optimising compiler would pay back.
+        p = subprocess.run([node, "--liftoff-only", DRIVER, dist, archive,
+                            conf, MARKER, out],
                            stdin=subprocess.DEVNULL, capture_output=True,
                            timeout=240)
     except subprocess.TimeoutExpired:
