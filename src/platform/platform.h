@@ -1,7 +1,11 @@
 // platform.h - the seam between TALMO's portable core and one platform.
-// Every platform folder (posix/, dos/, ...) implements exactly these
+// Every platform folder (posix/, dos/, win32/) implements exactly these
 // functions; the build picks one folder. Nothing here decides what TALMO
 // does: a platform only moves bytes, keeps time and reports failures.
+// Each folder holds the same parts under the same names: entry.cc, the
+// process entry; platform.cc, these functions in this order; its own
+// header, named for the folder; and CMakeLists.txt, its build. A folder
+// adds only what its platform alone needs, each file saying why.
 // Bytes in memory are char, as in the core's texts; a byte passed on its own
 // is an unsigned char, its code 0 to 255.
 #ifndef TALMO_PLATFORM_PLATFORM_H

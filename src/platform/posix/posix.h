@@ -1,4 +1,5 @@
-// posix.h - what the POSIX layer adds to the platform seam for its entry.
+// posix.h - the POSIX folder's own header: what its process entry calls
+// beyond the platform interface.
 #ifndef TALMO_PLATFORM_POSIX_POSIX_H
 #define TALMO_PLATFORM_POSIX_POSIX_H
 

@@ -1,4 +1,5 @@
-// win32.h - what the Win32 layer adds to the platform seam for its entry.
+// win32.h - the Win32 folder's own header: what its process entry calls
+// beyond the platform interface.
 #ifndef TALMO_PLATFORM_WIN32_WIN32_H
 #define TALMO_PLATFORM_WIN32_WIN32_H
 
