@@ -1,83 +1,93 @@
 // dos.h - the machine-level pieces of the DOS layer: DOS and BIOS calls,
-// far memory and I/O ports. Shared by the layer and by the small test
-// programs built with the same toolchain. Everything here is 16-bit real
-// mode: our code, data and stack share one segment (a .COM program).
+// far memory and I/O ports (the NASM routines of dos.asm), the state of the
+// interrupt handlers and the layout of our segment (start.asm). Shared by
+// the layer and by the small test programs built with the same toolchain.
+// Everything here is 16-bit real mode: our code, data and stack share one
+// segment (a .COM program).
 #ifndef TALMO_PLATFORM_DOS_DOS_H
 #define TALMO_PLATFORM_DOS_DOS_H
 
-// The program segment prefix, at offset 0 of our segment (see com.ld):
-// the command tail's length is at 80h, its bytes from 81h, ended by CR.
-extern "C" unsigned char com_psp[];
+extern "C" {
+
+// The program segment prefix, at offset 0 of our segment: the command
+// tail's length is at 80h, its bytes from 81h, ended by CR.
+extern unsigned char com_psp[];
+
+// Set by the interrupt handlers of start.asm. A hardware failure is
+// kHardwareFailure plus the low four bits of its code, 0 while none was met.
+extern volatile unsigned char com_break_flag;
+extern volatile unsigned short com_hard_failure;
+// The answer the critical-error handler gives: 3 "fail", 0 "ignore".
+extern unsigned char com_critical_answer;
+void com_break_handler();
+void com_critical_handler();
+
+// Laid out by start.asm: the text space lies between the end of .bss and
+// the stack below the top that DOS gave us.
+extern char com_bss_end[], com_stack_size[];
+extern unsigned short com_stack_top;
+
+}  // extern "C"
 
 namespace dos {
 
-// Registers in and out of an int 21h call; only the low 16 bits are used.
+// Registers in and out of an int 21h call.
 struct Regs {
   unsigned ax, bx, cx, dx;
 };
 
-// Runs int 21h with DS = ES = our segment and DS:DX pointing at what dx
-// holds. Returns true when DOS reports a failure (carry set). Only the low
-// halves of the registers are DOS's: drivers below it may leave anything in
-// the top halves, so they are cleared, and the other registers are given up.
-inline bool Int21(Regs* r) {
-  bool failed;
-  asm volatile("int $0x21"
-               : "=@ccc"(failed), "+a"(r->ax), "+b"(r->bx), "+c"(r->cx),
-                 "+d"(r->dx)
-               :
-               : "esi", "edi", "memory");
-  r->ax &= 0xffff;
-  r->dx &= 0xffff;
-  return failed;
-}
+extern "C" {
 
-// Runs BIOS video service ax (int 10h) with bx and dx and returns dx. Some
-// video BIOSes change registers they do not return, BP among them.
-inline unsigned Int10(unsigned ax, unsigned bx, unsigned dx) {
-  asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-               : "+a"(ax), "+b"(bx), "+d"(dx)
-               :
-               : "ecx", "esi", "edi", "memory", "cc");
-  return dx & 0xffff;
-}
+// Runs int 21h with DS = ES = our segment and DS:DX pointing at what dx
+// holds; *r gets the registers back. Returns true when DOS reports a
+// failure (carry set).
+bool Int21(Regs* r);
+
+// Runs BIOS video service ax (int 10h) with bx and dx and returns dx.
+unsigned Int10(unsigned ax, unsigned bx, unsigned dx);
 
 // Reads a byte or a 16-bit word at seg:off outside our segment.
-inline unsigned char PeekByte(unsigned seg, unsigned off) {
-  unsigned char v;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
-               : "=q"(v)
-               : "r"(seg), "r"(off)
-               : "memory");
-  return v;
-}
-
-inline unsigned PeekWord(unsigned seg, unsigned off) {
-  unsigned short v;
-  asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
-               : "=r"(v)
-               : "r"(seg), "r"(off)
-               : "memory");
-  return v;
-}
+unsigned char PeekByte(unsigned seg, unsigned off);
+unsigned PeekWord(unsigned seg, unsigned off);
 
 // Writes a 16-bit word at seg:off outside our segment.
-inline void PokeWord(unsigned seg, unsigned off, unsigned v) {
-  asm volatile("movw %w0, %%fs\n\tmovw %w1, %%fs:(%2)"
-               :
-               : "r"(seg), "r"(v), "r"(off)
-               : "memory");
-}
+void PokeWord(unsigned seg, unsigned off, unsigned v);
 
-inline unsigned char InPort(unsigned port) {
-  unsigned char v;
-  asm volatile("inb %w1, %0" : "=a"(v) : "Nd"(port));
-  return v;
-}
+unsigned char InPort(unsigned port);
+void OutPort(unsigned port, unsigned char v);
 
-inline void OutPort(unsigned port, unsigned char v) {
-  asm volatile("outb %0, %w1" : : "a"(v), "Nd"(port));
-}
+// The interrupt vector n (int 21h, 35h), as offset and segment.
+void GetVector(unsigned n, unsigned* offset, unsigned* segment);
+
+// Points vector n at a handler in our segment, or at offset:segment
+// anywhere (int 21h, 25h).
+void SetVector(unsigned n, void (*handler)());
+void SetFarVector(unsigned n, unsigned offset, unsigned segment);
+
+// Ends the process with this status through int 21h, 4Ch.
+[[noreturn]] void Terminate(int status);
+
+// Ends the process but keeps the first bytes of its segment, prefix
+// included, resident (int 21h, 31h): for the test tools' handlers.
+[[noreturn]] void StayResident(unsigned bytes);
+
+// The DOS version (int 21h, 30h): the major number in the low byte, the
+// minor in the high one.
+unsigned DosVersion();
+
+// The extended error of the DOS call that just failed (int 21h, 5900h).
+unsigned ExtendedError();
+
+// Whether the BIOS holds a key typed ahead (int 16h, 01h), and taking one
+// (int 16h, 00h).
+bool KeyWaiting();
+void ReadKey();
+
+// Whether the break flag was set since the last call; clears it in the
+// same instruction.
+bool TakeBreak();
+
+}  // extern "C"
 
 // The BIOS data area, where the BIOS keeps the screen mode, size and page
 // and the count of system-clock ticks since midnight.
@@ -96,42 +106,17 @@ inline unsigned VideoSegment() {
 
 // The cursor of the active page, rows and columns from 0.
 inline void BiosCursor(int* row, int* col) {
-  unsigned dx = Int10(0x0300, PeekByte(kBiosData, kBiosPage) << 8, 0);
+  unsigned page = PeekByte(kBiosData, kBiosPage);
+  unsigned dx = Int10(0x0300, page << 8, 0);
   *row = static_cast<int>(dx >> 8);
   *col = static_cast<int>(dx & 0xff);
 }
 
-// The interrupt vector n (int 21h, 35h), as offset and segment. DOS hands
-// the segment back in ES, which the compiled code takes to be ours.
-inline void GetVector(unsigned n, unsigned* offset, unsigned* segment) {
-  unsigned short seg;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
-               : "=b"(*offset), "=r"(seg)
-               : "a"(0x3500 | n)
-               : "memory");
-  *segment = seg;
-}
-
-// Points vector n at a handler in our segment (int 21h, 25h).
-inline void SetVector(unsigned n, void (*handler)()) {
-  asm volatile("int $0x21"
-               :
-               : "a"(0x2500 | n), "d"(reinterpret_cast<unsigned>(handler))
-               : "memory");
-}
-
-// Ends the process with this status through int 21h, 4Ch.
-[[noreturn]] inline void Terminate(int status) {
-  asm volatile("int $0x21" : : "a"(0x4c00 | (status & 0xff)));
-  __builtin_unreachable();
-}
-
-// Ends the process but keeps the first bytes of its segment, prefix
-// included, resident (int 21h, 31h): for the test tools' handlers.
-[[noreturn]] inline void StayResident(unsigned bytes) {
-  asm volatile("int $0x21" : : "a"(0x3100), "d"((bytes + 15) / 16));
-  __builtin_unreachable();
-}
+// Of entry.cc, for the platform functions: the major DOS version, read
+// once at start, and the putting back of the interrupt vectors that DOS
+// does not restore at exit.
+int Version();
+void RestoreVectors();
 
 }  // namespace dos
 

@@ -5,17 +5,6 @@
 
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/entry.h"
-
-// Set by the interrupt handlers of start.cc. A hardware failure is
-// kHardwareFailure plus the low four bits of its code, 0 while none was met.
-extern "C" volatile unsigned char com_break_flag;
-extern "C" volatile unsigned short com_hard_failure;
-
-// Laid out by com.ld and start.cc: the text space lies between the end of
-// .bss and the stack below the top that DOS gave us.
-extern "C" char com_bss_end[], com_stack_size[];
-extern "C" unsigned short com_stack_top;
 
 namespace platform {
 
@@ -27,26 +16,13 @@ namespace {
 // The failure of the DOS call that just returned with carry set: the
 // extended error (int 21h, 5900h) from DOS 3 on, the returned code before.
 // DOS before 3 names only the codes 0 to 18: a higher one is read as a
-// sharing violation. 5900h changes every register but the segment and stack
-// ones we save.
+// sharing violation.
 Status ExtendedError(unsigned returned) {
   if (dos::Version() < 3) {
     Status code = static_cast<Status>(returned & 0xff);
     return code <= 18 ? code : kSharingViolation;
   }
-  unsigned code = 0x5900, group = 0;
-  asm volatile(
-      "pushl %%ebp\n\t"
-      "pushw %%ds\n\t"
-      "pushw %%es\n\t"
-      "int $0x21\n\t"
-      "popw %%es\n\t"
-      "popw %%ds\n\t"
-      "popl %%ebp"
-      : "+a"(code), "+b"(group)
-      :
-      : "ecx", "edx", "esi", "edi", "memory", "cc");
-  code &= 0xffff;
+  unsigned code = dos::ExtendedError();
   return code > 0xff ? 0xff : static_cast<Status>(code);
 }
 
@@ -55,7 +31,7 @@ Status ExtendedError(unsigned returned) {
 Status FileCall(dos::Regs* r) {
   com_hard_failure = 0;
   bool failed = dos::Int21(r);
-  if (com_hard_failure != 0) return com_hard_failure;
+  if (com_hard_failure != 0) return static_cast<Status>(com_hard_failure);
   return failed ? ExtendedError(r->ax) : kDone;
 }
 
@@ -127,21 +103,23 @@ void WaitTicks(int n) {
   }
 }
 
-// The system clock's counter (channel 0) as it stands now.
-unsigned ClockCounter() {
+// The system clock's counter (channel 0) as it stands now, from 1 to
+// 65,536 (a count of 0 stands for 65,536).
+unsigned long ClockCounter() {
   dos::OutPort(kPitControl, 0x00);  // latch channel 0
   unsigned low = dos::InPort(kPitClock);
-  unsigned count = low | (dos::InPort(kPitClock) << 8);
-  return count == 0 ? 0x10000 : count;
+  unsigned count = low | (static_cast<unsigned>(dos::InPort(kPitClock)) << 8);
+  return count == 0 ? 0x10000UL : count;
 }
 
 // Waits half a tick after a tick: the BIOS runs the clock as a square wave,
 // whose counter runs down twice per tick and reloads at the half. Should
 // the next tick come first, the wait ends there.
 void WaitHalfTick() {
-  unsigned last = LowTicks(), before = ClockCounter();
+  unsigned last = LowTicks();
+  unsigned long before = ClockCounter();
   for (;;) {
-    unsigned count = ClockCounter();
+    unsigned long count = ClockCounter();
     if (count > before || LowTicks() != last) return;
     before = count;
   }
@@ -221,14 +199,7 @@ void ConsoleSetCursor(int row, int col) {
 // Takes keys from the BIOS (int 16h) while one waits; both services hand
 // the key back in AX.
 void DiscardTypeAhead() {
-  for (;;) {
-    bool none;
-    unsigned ax = 0x0100;
-    asm volatile("int $0x16" : "=@ccz"(none), "+a"(ax) : : "memory");
-    if (none) return;
-    ax = 0;
-    asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
-  }
+  while (dos::KeyWaiting()) dos::ReadKey();
 }
 
 // ---------------------------------------------------------------------------
@@ -250,11 +221,7 @@ void Beep() {
 // sounding here; the speaker is made silent all the same.
 void SoundIdle() { SpeakerOff(); }
 
-bool TakeBreak() {
-  unsigned char taken = 0;
-  asm volatile("xchgb %0, %1" : "+q"(taken), "+m"(com_break_flag));
-  return taken != 0;
-}
+bool TakeBreak() { return dos::TakeBreak(); }
 
 // ---------------------------------------------------------------------------
 // Files

@@ -1,0 +1,158 @@
+; dos.asm - the DOS layer's machine-level routines, declared in dos.h: DOS
+; and BIOS calls, far memory and I/O ports. Each takes its arguments in BX,
+; SI, DI, DX and gives its result in BX, as the compiled code calls them,
+; and keeps ES equal to DS, as the compiled code expects.
+
+        section .text
+
+; bool Int21(Regs* r): int 21h with the registers of *r, which gets them
+; back; true when DOS reports a failure (carry set).
+Int21:
+        push    bx
+        mov     ax, [bx]
+        mov     cx, [bx+4]
+        mov     dx, [bx+6]
+        mov     bx, [bx+2]
+        int     0x21
+        pop     bp
+        mov     [bp], ax
+        mov     [bp+2], bx
+        mov     [bp+4], cx
+        mov     [bp+6], dx
+        sbb     bx, bx
+        neg     bx
+        ret
+
+; unsigned Int10(ax, bx, dx): BIOS video service ax with bx and dx; gives
+; dx back. Some video BIOSes change registers they do not return.
+Int10:
+        mov     ax, bx
+        mov     bx, si
+        mov     dx, di
+        int     0x10
+        mov     bx, dx
+        ret
+
+; unsigned char PeekByte(seg, off) and unsigned PeekWord(seg, off).
+PeekByte:
+        mov     es, bx
+        mov     bl, [es:si]
+        mov     bh, 0
+        push    ds
+        pop     es
+        ret
+
+PeekWord:
+        mov     es, bx
+        mov     bx, [es:si]
+        push    ds
+        pop     es
+        ret
+
+; void PokeWord(seg, off, v).
+PokeWord:
+        mov     es, bx
+        mov     [es:si], di
+        push    ds
+        pop     es
+        ret
+
+; unsigned char InPort(port) and void OutPort(port, v).
+InPort:
+        mov     dx, bx
+        in      al, dx
+        mov     bl, al
+        mov     bh, 0
+        ret
+
+OutPort:
+        mov     dx, bx
+        mov     ax, si
+        out     dx, al
+        ret
+
+; void GetVector(n, unsigned* offset, unsigned* segment) (int 21h, 35h).
+GetVector:
+        mov     al, bl
+        mov     ah, 0x35
+        int     0x21
+        mov     [si], bx
+        mov     [di], es
+        push    ds
+        pop     es
+        ret
+
+; void SetVector(n, handler) points vector n into our segment, and
+; SetFarVector(n, offset, segment) anywhere (int 21h, 25h).
+SetVector:
+        mov     di, ds
+SetFarVector:
+        mov     al, bl
+        mov     ah, 0x25
+        mov     dx, si
+        push    ds
+        mov     ds, di
+        int     0x21
+        pop     ds
+        ret
+
+; void Terminate(status) (int 21h, 4Ch).
+Terminate:
+        mov     al, bl
+        mov     ah, 0x4c
+        int     0x21
+
+; void StayResident(bytes): ends the process but keeps the first bytes of
+; its segment, prefix included (int 21h, 31h), in paragraphs.
+StayResident:
+        mov     dx, bx
+        add     dx, 15
+        rcr     dx, 1
+        mov     cl, 3
+        shr     dx, cl
+        mov     ax, 0x3100
+        int     0x21
+
+; unsigned Version(): the major DOS version in the low byte, the minor in
+; the high one (int 21h, 30h).
+DosVersion:
+        mov     ax, 0x3000
+        int     0x21
+        mov     bx, ax
+        ret
+
+; unsigned ExtendedError(): the extended error of the last failed call
+; (int 21h, 5900h), which changes every register but the segment and
+; stack ones, and those are kept here.
+ExtendedError:
+        push    ds
+        push    es
+        mov     ax, 0x5900
+        xor     bx, bx
+        int     0x21
+        pop     es
+        pop     ds
+        mov     bx, ax
+        ret
+
+; bool KeyWaiting(): whether the BIOS holds a key (int 16h, 01h); and
+; void ReadKey(), which takes it (int 16h, 00h).
+KeyWaiting:
+        mov     ah, 0x01
+        int     0x16
+        mov     bx, 0
+        jz      .none
+        inc     bx
+.none:  ret
+
+ReadKey:
+        mov     ah, 0x00
+        int     0x16
+        ret
+
+; bool TakeBreak(): the break flag of the handlers, cleared in the same
+; instruction that reads it.
+TakeBreak:
+        xor     bx, bx
+        xchg    bl, [com_break_flag]
+        ret

@@ -1,0 +1,146 @@
+; runtime.asm - the routines the compiled code calls on its own: clang's
+; MSP430 multiply and divide helpers and the memory moves, for the 8086.
+; Registers as the compiled code sees them: R12..R15 = BX, SI, DI, DX,
+; R11 = CX, R4..R10 = the words msp_r4..msp_r10; a 32-bit value is R12
+; (low) with R13 (high), a 64-bit one R12..R15 from the low word up. Each
+; keeps SP and R4..R10; AX, BP and the other registers are free.
+
+        section .text
+
+; void* memset(dest, byte, n)
+memset:
+        mov     ax, si
+        mov     cx, di
+        mov     di, bx
+        rep     stosb
+        ret
+
+; void* memcpy(dest, src, n)
+memcpy:
+        mov     cx, di
+        mov     di, bx
+        rep     movsb
+        ret
+
+; void* memmove(dest, src, n): backwards when dest lies above src.
+memmove:
+        mov     cx, di
+        mov     di, bx
+        cmp     di, si
+        jbe     .up
+        add     si, cx
+        dec     si
+        add     di, cx
+        dec     di
+        std
+        rep     movsb
+        cld
+        ret
+.up:    rep     movsb
+        ret
+
+; R12 = R12 * R13, 16 bits.
+__mspabi_mpyi:
+        mov     ax, bx
+        mul     si
+        mov     bx, ax
+        ret
+
+; R12:R13 = R12:R13 * R14:R15, 32 bits: the low product and both cross
+; products' low halves.
+__mspabi_mpyl:
+        mov     ax, bx
+        mul     dx
+        mov     cx, ax
+        mov     ax, si
+        mul     di
+        add     cx, ax
+        mov     ax, bx
+        mul     di
+        add     dx, cx
+        mov     bx, ax
+        mov     si, dx
+        ret
+
+; R12..R15 = R8..R11 * R12..R15, 64 bits, by words: each partial product
+; a[i] * b[j] with i + j < 4 is added in with its carry word.
+__mspabi_mpyll:
+        mov     [mpy_b], bx
+        mov     [mpy_b+2], si
+        mov     [mpy_b+4], di
+        mov     [mpy_b+6], dx
+        mov     ax, [msp_r8]
+        mov     [mpy_a], ax
+        mov     ax, [msp_r9]
+        mov     [mpy_a+2], ax
+        mov     ax, [msp_r10]
+        mov     [mpy_a+4], ax
+        mov     [mpy_a+6], cx
+        xor     ax, ax
+        mov     [mpy_r], ax
+        mov     [mpy_r+2], ax
+        mov     [mpy_r+4], ax
+        mov     [mpy_r+6], ax
+        xor     si, si                  ; 2 i
+.outer: xor     cx, cx                  ; the carry word
+        xor     di, di                  ; 2 j
+.inner: mov     ax, [mpy_a+si]
+        mul     word [mpy_b+di]
+        add     ax, cx
+        adc     dx, 0
+        mov     bx, si
+        add     bx, di
+        add     ax, [mpy_r+bx]
+        adc     dx, 0
+        mov     [mpy_r+bx], ax
+        mov     cx, dx
+        add     di, 2
+        cmp     bx, 6
+        jb      .inner
+        add     si, 2
+        cmp     si, 8
+        jb      .outer
+        mov     bx, [mpy_r]
+        mov     si, [mpy_r+2]
+        mov     di, [mpy_r+4]
+        mov     dx, [mpy_r+6]
+        ret
+
+; R12:R13 = R12:R13 / R14:R15 and R12:R13 = R12:R13 % R14:R15, unsigned.
+__mspabi_divul:
+        call    divide_unsigned_long
+        ret
+
+__mspabi_remul:
+        call    divide_unsigned_long
+        mov     bx, ax
+        mov     si, bp
+        ret
+
+; SI:BX / DX:DI by shift and subtract: the quotient in SI:BX, the
+; remainder in BP:AX. Division by zero gives all ones and the dividend.
+divide_unsigned_long:
+        xor     ax, ax
+        xor     bp, bp
+        mov     cx, 32
+.next:  shl     bx, 1
+        rcl     si, 1
+        rcl     ax, 1
+        rcl     bp, 1
+        jc      .take                   ; 33 bits: more than the divisor
+        cmp     bp, dx
+        jb      .keep
+        ja      .take
+        cmp     ax, di
+        jb      .keep
+.take:  sub     ax, di
+        sbb     bp, dx
+        inc     bx
+.keep:  loop    .next
+        ret
+
+        section .bss
+        alignb  2
+mpy_a:  resw    4
+mpy_b:  resw    4
+mpy_r:  resw    4

@@ -1,0 +1,1302 @@
+#!/usr/bin/env python3
+"""msp430to8086 - turns clang's MSP430 assembly into NASM source for the 8086.
+
+TALMO.COM is built from the C++ sources by clang for the MSP430, a 16-bit
+little-endian machine whose int and pointers are the 8086 tiny model's. This
+tool lowers that assembly, instruction by instruction, to 8086 code that
+NASM assembles under "CPU 8086"; NASM then refuses any later instruction.
+
+Usage:
+  msp430to8086.py translate -o OUT.asm [--map MAP] [--asm X.asm]... IN.s...
+      Writes one NASM program: the --asm files (included in the order given,
+      the start-up code first), then the code and data of IN.s reachable
+      from the names those files use. With --map, NASM writes a symbol map
+      there, for "check".
+  msp430to8086.py check --map MAP --com FILE.COM
+      Fails when FILE.COM passes the .COM limit or when the memory a run
+      needs (com_memory_needed in the map) does not fit in one segment.
+Every input the tool does not understand is refused with file:line and the
+reason, and status 1; it never guesses.
+
+Registers as built:
+  R12 R13 R14 R15 -> BX SI DI DX   (arguments and results; BX and DX also
+                                     give byte halves)
+  R11             -> CX
+  R4 .. R10       -> memory words msp_r4 .. msp_r10 (callee-saved, so
+                     pushed and popped by the functions that use them)
+  R1 (SP)         -> SP; MSP430 push, call and ret move it by 2 as the
+                     8086's do, so stack frames keep their layout.
+  R2 (SR)         -> the 8086 flags (see below); R0 and R3 are refused.
+  AX, BP          -> scratch. BP addresses the stack and the bases the 8086
+                     cannot index by (DX, CX, memory words); a .COM program
+                     has SS = DS, so [BP+n] reaches our data.
+Hand-written NASM routines called from C++ take their arguments in BX, SI,
+DI, DX and give the result in BX (BX:SI for 32 bits), may change AX, BP,
+BX, CX, DX, SI, DI and the flags, and keep SP, the memory words and the
+segment registers.
+
+The flag rule: MSP430 flags are read only by the instruction that reads
+them (a conditional jump, ADDC, SUBC, RRC, or R2 as a source) from the last
+instruction before it, in the same block, that set them. A block starts at
+every label; a call sets them to unknown. Each reader is translated for the
+kind of its setter, because the 8086 keeps the same facts differently:
+  - after SUB, CMP, SUBC, TST the MSP430 C is "no borrow", the 8086 CF is
+    "borrow": C = not CF;
+  - after ADD, ADDC, RRA, RRC, CLRC, SETC: C = CF;
+  - after AND, BIT, XOR, SXT the MSP430 C is "not zero": C = not ZF;
+  - V agrees everywhere except after XOR and RRC, where reading it is
+    refused.
+A reader with no setter in its block is refused. MOV, BIS, BIC and SWPB set
+no MSP430 flags but some of their 8086 forms do: where a later reader of
+the block needs the flags, they get forms that keep them (or PUSHF/POPF).
+"""
+
+import os
+import re
+import sys
+
+# ---------------------------------------------------------------------------
+# Errors
+
+
+class Refusal(Exception):
+    """An input this tool does not understand: where, and why."""
+
+    def __init__(self, where, reason):
+        super().__init__(f"{where}: {reason}")
+
+
+# ---------------------------------------------------------------------------
+# The register mapping
+
+REG8086 = {12: "bx", 13: "si", 14: "di", 15: "dx", 11: "cx"}
+BYTE8086 = {"bx": "bl", "dx": "dl", "cx": "cl", "ax": "al"}
+HIGH8086 = {"bx": "bh", "dx": "dh", "cx": "ch", "ax": "ah"}
+BASE8086 = ("bx", "si", "di")  # registers the 8086 can index by (BP aside)
+MEMREGS = range(4, 11)
+
+
+def memreg(n):
+    return f"msp_r{n}"
+
+
+SOFT_FLOAT = re.compile(r"^__mspabi_(mpy|div|add|sub|cmp|flt|fix|cvt|neg)"
+                        r"(d|f|fd|df|lid|ulld|lld|uld|li|ul|ud)\w*$")
+SOFT_FLOAT_NAMES = {"__mspabi_mpyd", "__mspabi_mpyf", "__mspabi_divd",
+                    "__mspabi_divf", "__mspabi_addd", "__mspabi_addf",
+                    "__mspabi_subd", "__mspabi_subf", "__mspabi_cmpd",
+                    "__mspabi_cmpf", "__mspabi_fltlid", "__mspabi_fltulld",
+                    "__mspabi_fltllid", "__mspabi_fltlif", "__mspabi_fltulf",
+                    "__mspabi_fltuld", "__mspabi_fixdli", "__mspabi_fixdul",
+                    "__mspabi_fixdlli", "__mspabi_fixdull", "__mspabi_cvtdf",
+                    "__mspabi_cvtfd", "__mspabi_negd", "__mspabi_negf"}
+
+NASM_WORDS = {"ax", "bx", "cx", "dx", "si", "di", "sp", "bp", "al", "ah",
+              "bl", "bh", "cl", "ch", "dl", "dh", "cs", "ds", "es", "ss",
+              "byte", "word", "dword", "qword", "near", "far", "short",
+              "strict", "seg", "wrt", "abs", "rel", "nosplit", "to", "ptr",
+              "times", "equ", "db", "dw", "dd", "dq", "resb", "resw", "resd",
+              "align", "alignb", "section", "segment", "bits", "cpu", "org",
+              "incbin", "global", "extern", "common", "static", "__sect__"}
+
+# ---------------------------------------------------------------------------
+# Reading clang's assembly
+
+IDENT = r"[A-Za-z_.$][A-Za-z0-9_.$]*"
+NUMBER = r"-?(?:0x[0-9a-fA-F]+|[0-9]+)"
+EXPR = re.compile(rf"^(?:({NUMBER})|({IDENT})(?:([+-])({NUMBER}))?)$")
+
+
+class Line:
+    def __init__(self, where, kind, op, args, text):
+        self.where = where    # "file:line"
+        self.kind = kind      # "label", "insn" or "data"
+        self.op = op          # label name, mnemonic or directive
+        self.args = args      # operand strings
+        self.text = text
+
+
+class Chunk:
+    """One section instance of one file: the unit kept or dropped."""
+
+    def __init__(self, kind, key, where):
+        self.kind = kind      # "text", "data" or "bss"
+        self.key = key
+        self.where = where
+        self.lines = []
+        self.defines = []     # symbols (translated names) defined in it
+        self.refs = set()     # symbols it uses
+
+
+def split_operands(text, where):
+    """The comma-separated operands of a line, with quoted strings kept."""
+    out, cur, quoted, i = [], "", False, 0
+    while i < len(text):
+        c = text[i]
+        if quoted:
+            cur += c
+            if c == "\\" and i + 1 < len(text):
+                cur += text[i + 1]
+                i += 1
+            elif c == '"':
+                quoted = False
+        elif c == '"':
+            quoted = True
+            cur += c
+        elif c == ",":
+            out.append(cur.strip())
+            cur = ""
+        else:
+            cur += c
+        i += 1
+    if quoted:
+        raise Refusal(where, "unterminated string")
+    if cur.strip():
+        out.append(cur.strip())
+    return out
+
+
+def strip_comment(text):
+    """The line without its ';' comment (outside strings)."""
+    quoted = False
+    for i, c in enumerate(text):
+        if c == '"' and (i == 0 or text[i - 1] != "\\"):
+            quoted = not quoted
+        elif c == ";" and not quoted:
+            return text[:i]
+    return text
+
+
+IGNORED = {".file", ".ident", ".type", ".size", ".addrsig", ".addrsig_sym",
+           ".globl", ".local", ".weak", ".hidden"}
+DATA = {".short", ".byte", ".long", ".asciz", ".ascii", ".zero", ".p2align"}
+
+
+def section_kind(name, flags, where):
+    if name == ".text" or name.startswith(".text."):
+        return "text"
+    if (name in (".rodata", ".data") or name.startswith(".rodata.") or
+            name.startswith(".data.")):
+        return "data"
+    if name == ".bss" or name.startswith(".bss."):
+        return "bss"
+    if name == ".note.GNU-stack":
+        return "note"
+    raise Refusal(where, f"section {name} is not one this tool knows")
+
+
+class Module:
+    """One input file: its chunks and its symbol names."""
+
+    def __init__(self, path, index):
+        self.path = path
+        self.index = index
+        self.chunks = []
+        self.globals = set()
+        self.weak = set()
+        self.aliases = {}     # name -> the name it stands for (.set)
+        self.locals = set()   # names defined here and not global
+
+    def name(self, sym):
+        """The NASM name of a symbol of this file: names local to the file
+        made unique to it."""
+        if sym.startswith(".L"):
+            return f"L{self.index}_{sym[2:]}"
+        if sym in self.locals:
+            return f"L{self.index}_{sym}"
+        return sym
+
+
+def parse(path, index):
+    mod = Module(path, index)
+    chunks = {}
+    cur = None
+
+    def enter(kind, key, where, group=None):
+        nonlocal cur
+        if key not in chunks:
+            chunks[key] = Chunk(kind, key, where)
+            chunks[key].group = group
+            mod.chunks.append(chunks[key])
+        cur = chunks[key]
+
+    with open(path, encoding="latin-1") as f:
+        lines = f.read().split("\n")
+    for n, raw in enumerate(lines, 1):
+        where = f"{path}:{n}"
+        text = strip_comment(raw).strip()
+        if not text:
+            continue
+        m = re.match(rf"^({IDENT}):\s*(.*)$", text)
+        if m:
+            if cur is None:
+                raise Refusal(where, "label outside any section")
+            cur.lines.append(Line(where, "label", m.group(1), [], text))
+            cur.defines.append(m.group(1))
+            text = m.group(2).strip()
+            if not text:
+                continue
+        parts = text.split(None, 1)
+        op = parts[0]
+        rest = parts[1] if len(parts) > 1 else ""
+        args = split_operands(rest, where)
+        if op == ".text":
+            enter("text", ".text", where)
+        elif op == ".data":
+            enter("data", ".data", where)
+        elif op == ".bss":
+            enter("bss", ".bss", where)
+        elif op == ".section":
+            if not args:
+                raise Refusal(where, ".section without a name")
+            name = args[0].strip('"')
+            kind = section_kind(name, args[1:], where)
+            group = None
+            if len(args) >= 5 and args[-1] == "comdat":
+                group = args[-2]
+            elif len(args) > 1 and "G" in args[1]:
+                raise Refusal(where, "section group not understood")
+            enter(kind, (name, group), where, group)
+        elif op in IGNORED:
+            if op == ".globl":
+                mod.globals.update(args)
+            if op == ".weak":
+                mod.globals.update(args)
+                mod.weak.update(args)
+        elif op == ".set":
+            if len(args) != 2 or not re.match(rf"^{IDENT}$", args[0]) or \
+                    not re.match(rf"^{IDENT}$", args[1]):
+                raise Refusal(where, ".set other than one name for another")
+            mod.aliases[args[0]] = args[1]
+        elif op == ".comm":
+            if len(args) != 3:
+                raise Refusal(where, ".comm needs a name, size and alignment")
+            chunk = Chunk("bss", ("comm", args[0]), where)
+            chunk.group = None
+            chunk.lines.append(Line(where, "data", ".p2align",
+                                    [str(int(args[2]).bit_length() - 1)],
+                                    text))
+            chunk.lines.append(Line(where, "label", args[0], [], text))
+            chunk.lines.append(Line(where, "data", ".zero", [args[1]], text))
+            chunk.defines.append(args[0])
+            mod.chunks.append(chunk)
+        elif op.startswith("."):
+            if op not in DATA:
+                raise Refusal(where, f"directive {op} is not one this tool "
+                                     "knows")
+            if cur is None:
+                raise Refusal(where, "data outside any section")
+            cur.lines.append(Line(where, "data", op, args, text))
+        else:
+            if cur is None or cur.kind != "text":
+                raise Refusal(where, "instruction outside a code section")
+            cur.lines.append(Line(where, "insn", op.lower(), args, text))
+    for chunk in mod.chunks:
+        if chunk.kind == "note" and any(l.kind != "label"
+                                        for l in chunk.lines):
+            raise Refusal(chunk.where, "contents in a note section")
+    mod.chunks = [c for c in mod.chunks if c.kind != "note"]
+    defined = {n for c in mod.chunks for n in c.defines} | set(mod.aliases)
+    mod.locals = {n for n in defined if n not in mod.globals}
+    for chunk in mod.chunks:
+        chunk.defines = [mod.name(n) for n in chunk.defines]
+        for line in chunk.lines:
+            if line.kind == "label":
+                line.op = mod.name(line.op)
+    mod.aliases = {mod.name(a): mod.name(b) for a, b in mod.aliases.items()}
+    return mod
+
+
+# ---------------------------------------------------------------------------
+# Operands
+
+
+class Operand:
+    """One MSP430 operand: mode, register number and expression."""
+
+    def __init__(self, mode, reg=None, expr=None):
+        self.mode = mode      # "reg", "idx", "ind", "inc", "abs", "imm"
+        self.reg = reg
+        self.expr = expr      # NASM expression text, or None
+
+    def __repr__(self):
+        return f"Operand({self.mode}, {self.reg}, {self.expr})"
+
+
+def parse_reg(text):
+    m = re.match(r"^(?:r([0-9]|1[0-5])|(pc|sp|sr|cg))$", text)
+    if not m:
+        return None
+    if m.group(1) is not None:
+        return int(m.group(1))
+    return {"pc": 0, "sp": 1, "sr": 2, "cg": 3}[m.group(2)]
+
+
+def parse_expr(text, mod, where, refs):
+    m = EXPR.match(text.replace(" ", ""))
+    if not m:
+        raise Refusal(where, f"expression {text!r} is not one this tool "
+                             "knows")
+    if m.group(1) is not None:
+        return str(int(m.group(1), 0))
+    sym = mod.name(m.group(2))
+    refs.add(sym)
+    if m.group(3):
+        return f"{sym}{m.group(3)}{int(m.group(4), 0)}"
+    return sym
+
+
+def parse_operand(text, mod, where, refs):
+    reg = parse_reg(text)
+    if reg is not None:
+        return Operand("reg", reg)
+    if text.startswith("#"):
+        return Operand("imm", expr=parse_expr(text[1:], mod, where, refs))
+    if text.startswith("&"):
+        return Operand("abs", expr=parse_expr(text[1:], mod, where, refs))
+    m = re.match(r"^@(\w+)(\+?)$", text)
+    if m and parse_reg(m.group(1)) is not None:
+        return Operand("inc" if m.group(2) else "ind", parse_reg(m.group(1)))
+    m = re.match(r"^(.+)\((\w+)\)$", text)
+    if m and parse_reg(m.group(2)) is not None:
+        return Operand("idx", parse_reg(m.group(2)),
+                       parse_expr(m.group(1), mod, where, refs))
+    raise Refusal(where, f"operand {text!r} is not a form this tool knows")
+
+
+# ---------------------------------------------------------------------------
+# Flags
+
+TWO_OPS = {"mov", "add", "addc", "sub", "subc", "cmp", "and", "bit", "bic",
+           "bis", "xor"}
+ONE_OPS = {"rra", "rrc", "swpb", "sxt", "push", "call"}
+EMULATED = {"clr", "tst", "inc", "incd", "dec", "decd", "pop", "br", "ret",
+            "nop", "clrc", "setc", "inv", "adc", "sbc", "rla", "rlc"}
+JUMPS = {"jmp": None, "jeq": "Z", "jz": "Z", "jne": "Z", "jnz": "Z",
+         "jhs": "C", "jc": "C", "jlo": "C", "jnc": "C", "jn": "N",
+         "jge": "NV", "jl": "NV"}
+
+# Which setter kinds keep which flags the MSP430 way (see the header).
+C_SENSE = {"add": "add", "addc": "add", "rra": "add", "rrc": "add",
+           "clrc": "add", "setc": "add", "sub": "sub", "subc": "sub",
+           "cmp": "sub", "tst": "sub", "inc": "add", "incd": "add",
+           "dec": "sub", "decd": "sub", "and": "logic", "bit": "logic",
+           "xor": "logic", "sxt": "logic", "inv": "logic"}
+V_WRONG = {"xor", "rrc", "inv"}
+
+
+def flag_use(line):
+    """(flags set, flags read) by one MSP430 instruction."""
+    op = line.op.split(".")[0]
+    args = line.args
+    reads = ""
+    if op in JUMPS:
+        reads = JUMPS[op] or ""
+    elif op in ("addc", "subc", "rrc", "adc", "sbc", "rlc"):
+        reads = "C"
+    if op in TWO_OPS and args and args[0] in ("r2", "sr"):
+        reads += "CZNV"
+    if op in ("clrc", "setc"):
+        return "C", reads
+    if op in ("call",):
+        return "CZNV", reads
+    if op in C_SENSE or op in ("adc", "sbc", "rla", "rlc"):
+        return "CZNV", reads
+    return "", reads
+
+
+# ---------------------------------------------------------------------------
+# Translation of one code chunk
+
+
+class Translator:
+    def __init__(self, mod, chunk, helpers, used_memregs):
+        self.mod = mod
+        self.chunk = chunk
+        self.out = []
+        self.helpers = helpers
+        self.used_memregs = used_memregs
+        self.bp = None        # what BP holds: ("sp", d) = SP + d, or None
+
+    def emit(self, text):
+        self.out.append("        " + text)
+
+    # -- operands --------------------------------------------------------
+
+    def refuse(self, line, reason):
+        raise Refusal(line.where, reason)
+
+    def reg_name(self, n, line):
+        if n == 1:
+            return "sp"
+        if n in REG8086:
+            return REG8086[n]
+        if n in MEMREGS:
+            self.used_memregs.add(n)
+            return None
+        self.refuse(line, f"register r{n} is not one this tool maps")
+
+    def base(self, n, line):
+        """An 8086 base register holding the value of MSP430 register n."""
+        name = self.reg_name(n, line)
+        if name in BASE8086:
+            return name, 0
+        if n == 1:
+            if self.bp is not None and self.bp[0] == "sp":
+                return "bp", self.bp[1]
+            self.emit("mov bp, sp")
+            self.bp = ("sp", 0)
+            return "bp", 0
+        self.emit(f"mov bp, {name}" if name else f"mov bp, [{memreg(n)}]")
+        self.bp = None
+        return "bp", 0
+
+    def place(self, opd, byte, line):
+        """NASM text for a register, memory or immediate operand; any set-up
+        it needs is emitted first. Returns (kind, text): kind "r" for an
+        8086 register, "m" for memory, "i" for an immediate."""
+        size = "byte" if byte else "word"
+        if opd.mode == "reg":
+            if opd.reg == 2:
+                self.refuse(line, "the status register in this place")
+            name = self.reg_name(opd.reg, line)
+            if name is None:
+                return "m", f"{size} [{memreg(opd.reg)}]"
+            if byte:
+                if name not in BYTE8086:
+                    return "r16", name  # no byte half: the caller copes
+                return "r", BYTE8086[name]
+            return "r", name
+        if opd.mode == "imm":
+            return "i", opd.expr
+        if opd.mode == "ax":
+            return "r", "al" if byte else "ax"
+        if opd.mode == "abs":
+            return "m", f"{size} [{opd.expr}]"
+        if opd.mode in ("idx", "ind", "inc"):
+            reg, delta = self.base(opd.reg, line)
+            disp = opd.expr if opd.mode == "idx" else "0"
+            if delta:
+                disp = f"{disp}-{delta}"
+            if disp == "0":
+                return "m", f"{size} [{reg}]"
+            return "m", f"{size} [{reg}+{disp}]"
+        self.refuse(line, "operand form not known")
+
+    def after_inc(self, opd, byte, line):
+        """The increment of an @Rn+ source, after its use."""
+        if opd.mode != "inc":
+            return
+        name = self.reg_name(opd.reg, line)
+        step = 1 if byte and opd.reg != 1 else 2
+        if name in BASE8086:
+            self.emit(f"lea {name}, [{name}+{step}]")
+        else:
+            self.refuse(line, f"@r{opd.reg}+ is not a form this tool knows")
+
+    def source(self, opd, byte, line, scratch="ax"):
+        """A source operand: register, memory or immediate NASM text, with
+        a register lacking a byte half copied to the scratch register."""
+        kind, text = self.place(opd, byte, line)
+        if kind == "r16":
+            self.emit(f"mov {scratch}, {text}")
+            return "r", BYTE8086[scratch]
+        return kind, text
+
+    # -- writes to a register destination ---------------------------------
+
+    def dest_is_reg(self, opd):
+        return opd.mode == "reg"
+
+    def written(self, opd):
+        """Forget what BP caches when its source is written."""
+        if opd.mode == "reg" and opd.reg == 1:
+            self.bp = None
+
+    # -- instruction forms ------------------------------------------------
+
+    def two(self, op86, src, dst, byte, line, live, writes=True):
+        """An 8086 two-operand op86 dst, src for an MSP430 op src, dst."""
+        if dst.mode == "imm":
+            self.refuse(line, "an immediate destination")
+        if dst.mode == "inc":
+            self.refuse(line, "@Rn+ as a destination")
+        if src.mode == "inc" and dst.mode != "reg" and dst.reg == src.reg:
+            self.refuse(line, "@Rn+ with a destination based on Rn")
+        acc = "al" if byte else "ax"
+        if src.mode == "reg" and src.reg == 2:
+            self.status_source(line)
+            skind, stext = "r", acc
+        elif src.mode == "ax":
+            skind, stext = "r", acc
+        else:
+            skind, stext = self.place(src, byte, line)
+        in_reg = dst.mode == "ax" or (dst.mode == "reg" and
+                                      dst.reg not in MEMREGS)
+        dst_r16 = byte and in_reg and self.reg_name(dst.reg, line) \
+            not in BYTE8086
+        # The 8086 has no memory-to-memory form: the source goes to AX
+        # first, before the destination may need BP for itself.
+        borrowed = False
+        if skind == "r16":
+            if dst_r16 and op86 != "mov":
+                self.emit("push bx")
+                self.emit(f"mov bx, {stext}")
+                skind, stext, borrowed = "r", "bl", True
+            else:
+                self.emit(f"mov ax, {stext}")
+                skind, stext = "r", "al"
+        elif skind == "m" and not in_reg:
+            self.emit(f"mov {acc}, {stext}")
+            skind, stext = "r", acc
+        if dst_r16 and stext == "al" and op86 != "mov":
+            self.emit("push bx")
+            self.emit("mov bx, ax")
+            stext, borrowed = "bl", True
+        dkind, dtext = self.place(dst, byte, line)
+        if dkind == "r16":
+            # SI or DI as a byte destination: the work is done in AL.
+            if op86 == "mov":
+                if stext != "al":
+                    self.emit(f"mov al, {stext}")
+            else:
+                self.emit(f"mov ax, {dtext}")
+                self.emit(f"{op86} al, {stext}")
+            if borrowed:
+                self.emit("pop bx")
+            if writes:
+                self.emit("mov ah, 0")
+                self.emit(f"mov {dtext}, ax")
+        else:
+            if op86 != "mov" or dtext != stext:
+                self.emit(f"{op86} {dtext}, {stext}")
+            if byte and writes and dst.mode == "reg":
+                self.clear_high(dst, line)
+        self.after_inc(src, byte, line)
+
+    def clear_high(self, dst, line):
+        """MSP430 byte ops to a register clear its high byte."""
+        name = self.reg_name(dst.reg, line)
+        if name is None:
+            self.emit(f"mov byte [{memreg(dst.reg)}+1], 0")
+        elif name in HIGH8086:
+            self.emit(f"mov {HIGH8086[name]}, 0")
+        else:
+            self.refuse(line, "byte result in a register with no byte half")
+
+    def status_source(self, line):
+        """R2 read as data: the MSP430 status word, built in AX by a helper
+        that keeps the 8086 flags as they are."""
+        sense = self.sense_of(line, "CZNV")
+        self.helpers.add(sense)
+        self.emit(f"call msp_status_{sense}")
+        self.bp = None
+
+    def sense_of(self, line, flags):
+        setter = self.setters.get(id(line))
+        if setter is None:
+            self.refuse(line, f"reads flags {flags} that no instruction of "
+                              "its block has set")
+        kinds = {setter[f] for f in flags}
+        if len(kinds) != 1 or None in kinds:
+            self.refuse(line, "reads flags from more than one setter or "
+                              "from a call")
+        op = kinds.pop()
+        if "V" in flags and op in V_WRONG:
+            self.refuse(line, f"reads V after {op}, which the 8086 sets "
+                              "differently")
+        if "C" in flags:
+            return C_SENSE[op]
+        return "add"  # Z and N agree for every setter
+
+    # -- one instruction --------------------------------------------------
+
+    def insn(self, line, live, needed):
+        """Translates one instruction. live: flags read after it in its
+        block; needed: the flags its readers take from it."""
+        mn = line.op
+        byte = mn.endswith(".b")
+        if mn.endswith(".w"):
+            mn = mn[:-2]
+        op = mn[:-2] if byte else mn
+        if op in JUMPS:
+            if len(line.args) != 1:
+                self.refuse(line, f"{line.op} takes 1 operand")
+            return self.jump(op, line)
+        args = [parse_operand(a, self.mod, line.where, self.chunk.refs)
+                for a in line.args]
+        want = {"mov": 2, "add": 2, "addc": 2, "sub": 2, "subc": 2,
+                "cmp": 2, "and": 2, "bit": 2, "bic": 2, "bis": 2, "xor": 2,
+                "rra": 1, "rrc": 1, "swpb": 1, "sxt": 1, "push": 1,
+                "call": 1, "clr": 1, "tst": 1, "inc": 1, "incd": 1,
+                "dec": 1, "decd": 1, "pop": 1, "br": 1, "ret": 0, "nop": 0,
+                "clrc": 0, "setc": 0}
+        if op not in want:
+            self.refuse(line, f"instruction {line.op} is not one this tool "
+                              "knows")
+        if len(args) != want[op]:
+            self.refuse(line, f"{line.op} takes {want[op]} operands")
+        if byte and op in ("swpb", "sxt", "push", "call", "br", "pop",
+                           "incd", "decd"):
+            self.refuse(line, f"{line.op} is not a form this tool knows")
+        for a in args[1:] if op in TWO_OPS else args:
+            if a.mode == "reg" and a.reg == 2 and op not in JUMPS:
+                self.refuse(line, "the status register as a destination")
+        return getattr(self, "op_" + op)(args, byte, line, live, needed)
+
+    def jump(self, op, line):
+        name = line.args[0]
+        if not re.match(rf"^{IDENT}$", name):
+            self.refuse(line, f"jump target {name!r} is not a label")
+        label = self.mod.name(name)
+        self.chunk.refs.add(label)
+        if op == "jmp":
+            self.emit(f"jmp {label}")
+            return
+        cond = {"jeq": "z", "jz": "z", "jne": "nz", "jnz": "nz",
+                "jn": "s", "jge": "ge", "jl": "l"}.get(op)
+        if op in ("jhs", "jc", "jlo", "jnc"):
+            high = op in ("jhs", "jc")
+            sense = self.sense_of(line, "C")
+            if sense == "add":
+                cond = "c" if high else "nc"
+            elif sense == "sub":
+                cond = "nc" if high else "c"
+            else:
+                cond = "nz" if high else "z"
+        else:
+            self.sense_of(line, JUMPS[op])
+        self.emit(f"j{cond} {label}")
+
+    def keep_flags(self, live, emit_ops):
+        """Emits ops that change the 8086 flags, kept around them when a
+        later reader needs them."""
+        if live:
+            self.emit("pushf")
+        emit_ops()
+        if live:
+            self.emit("popf")
+
+    def op_mov(self, args, byte, line, live, needed):
+        src, dst = args
+        if dst.mode == "reg" and dst.reg == 0:
+            self.refuse(line, "a move to the program counter")
+        if byte and dst.mode == "reg":
+            return self.mov_byte_to_reg(src, dst, line, live)
+        self.two("mov", src, dst, byte, line, live)
+        self.written(dst)
+
+    def mov_byte_to_reg(self, src, dst, line, live):
+        """mov.b to a register: the byte, its high byte cleared."""
+        name = self.reg_name(dst.reg, line)
+        if src.mode == "imm":
+            target = name or f"word [{memreg(dst.reg)}]"
+            self.emit(f"mov {target}, ({src.expr}) & 0xff")
+            return
+        if src.mode == "reg" and src.reg == 2:
+            self.refuse(line, "a byte read of the status register")
+        skind, stext = self.source(src, True, line, "ax")
+        self.after_inc(src, True, line)
+        if name in HIGH8086:
+            self.emit(f"mov {BYTE8086[name]}, {stext}")
+            self.emit(f"mov {HIGH8086[name]}, 0")
+            return
+        if stext != "al":
+            self.emit(f"mov al, {stext}")
+        self.emit("mov ah, 0")
+        self.emit(f"mov {name or '[' + memreg(dst.reg) + ']'}, ax")
+
+    def op_add(self, args, byte, line, live, needed):
+        src, dst = args
+        if src.mode == "imm" and dst.mode == "reg" and dst.reg == 1:
+            self.emit(f"add sp, {src.expr}")
+            if self.bp is not None:
+                self.bp = self.adjust_bp(src.expr, -1)
+            return
+        self.two("add", src, dst, byte, line, live)
+        self.written(dst)
+
+    def adjust_bp(self, expr, sign):
+        try:
+            n = int(expr)
+        except ValueError:
+            return None
+        return ("sp", self.bp[1] + sign * n)
+
+    def op_sub(self, args, byte, line, live, needed):
+        src, dst = args
+        if src.mode == "imm" and dst.mode == "reg" and dst.reg == 1:
+            self.emit(f"sub sp, {src.expr}")
+            if self.bp is not None:
+                self.bp = self.adjust_bp(src.expr, 1)
+            return
+        self.two("sub", src, dst, byte, line, live)
+        self.written(dst)
+
+    def op_addc(self, args, byte, line, live, needed):
+        self.carry_in(line, "add")
+        self.two("adc", args[0], args[1], byte, line, live)
+        self.written(args[1])
+
+    def op_subc(self, args, byte, line, live, needed):
+        self.carry_in(line, "sub")
+        self.two("sbb", args[0], args[1], byte, line, live)
+        self.written(args[1])
+
+    def carry_in(self, line, want):
+        """Puts the MSP430 carry into CF the way the 8086 op takes it."""
+        sense = self.sense_of(line, "C")
+        if sense == "logic":
+            self.refuse(line, "carry in after an instruction that sets C "
+                              "from Z")
+        if sense != want:
+            self.emit("cmc")
+
+    def op_cmp(self, args, byte, line, live, needed):
+        self.two("cmp", args[0], args[1], byte, line, live, writes=False)
+
+    def op_and(self, args, byte, line, live, needed):
+        self.two("and", args[0], args[1], byte, line, live)
+        self.written(args[1])
+
+    def op_xor(self, args, byte, line, live, needed):
+        self.two("xor", args[0], args[1], byte, line, live)
+        self.written(args[1])
+
+    def op_bit(self, args, byte, line, live, needed):
+        src, dst = args
+        self.two("test", src, dst, byte, line, live, writes=False)
+
+    def op_bis(self, args, byte, line, live, needed):
+        self.keep_flags(live, lambda: self.two("or", args[0], args[1], byte,
+                                               line, live))
+        self.written(args[1])
+
+    def op_bic(self, args, byte, line, live, needed):
+        src, dst = args
+
+        def ops():
+            if src.mode == "imm":
+                mask = f"~({src.expr}) & 0xff" if byte else \
+                    f"~({src.expr}) & 0xffff"
+                self.two("and", Operand("imm", expr=mask), dst, byte, line,
+                         live)
+                return
+            if src.mode == "reg" and src.reg == 2:
+                self.status_source(line)
+            else:
+                self.two("mov", src, Operand("ax"), byte, line, live)
+            self.emit("not ax")
+            self.two("and", Operand("ax"), dst, byte, line, live)
+        self.keep_flags(live, ops)
+        self.written(dst)
+
+    def op_rra(self, args, byte, line, live, needed):
+        self.shift("sar", args[0], byte, line)
+
+    def op_rrc(self, args, byte, line, live, needed):
+        self.carry_in(line, "add")
+        self.shift("rcr", args[0], byte, line)
+
+    def shift(self, op86, dst, byte, line):
+        kind, text = self.place(dst, byte, line)
+        if kind == "i":
+            self.refuse(line, "an immediate destination")
+        if kind == "r16":
+            self.emit(f"mov ax, {text}")
+            self.emit(f"{op86} al, 1")
+            self.emit("mov ah, 0")
+            self.emit(f"mov {text}, ax")
+            return
+        self.emit(f"{op86} {text}, 1")
+        if byte and dst.mode == "reg":
+            self.clear_high(dst, line)
+        self.written(dst)
+
+    def op_swpb(self, args, byte, line, live, needed):
+        dst = args[0]
+        kind, text = self.place(dst, False, line)
+        if kind == "r" and text in HIGH8086:
+            self.emit(f"xchg {BYTE8086[text]}, {HIGH8086[text]}")
+            return
+        if kind == "i":
+            self.refuse(line, "an immediate destination")
+        self.emit(f"mov ax, {text}")
+        self.emit("xchg al, ah")
+        self.emit(f"mov {text}, ax")
+        self.written(dst)
+
+    def op_sxt(self, args, byte, line, live, needed):
+        dst = args[0]
+        kind, text = self.place(dst, False, line)
+        if kind == "i":
+            self.refuse(line, "an immediate destination")
+        src8 = BYTE8086.get(text) if kind == "r" else None
+        if src8:
+            self.emit(f"mov al, {src8}")
+        else:
+            self.emit(f"mov ax, {text}")
+        self.emit("cbw")
+        self.emit(f"mov {text}, ax")
+        if needed:
+            self.emit("test ax, ax")
+        self.written(dst)
+
+    def op_push(self, args, byte, line, live, needed):
+        src = args[0]
+        if src.mode == "reg" and src.reg == 2:
+            self.refuse(line, "a push of the status register")
+        kind, text = self.source(src, False, line, "ax")
+        self.after_inc(src, False, line)
+        if kind == "i":
+            self.emit(f"mov ax, {text}")
+            text = "ax"
+        self.emit(f"push {text}")
+        if self.bp is not None:
+            self.bp = ("sp", self.bp[1] + 2)
+
+    def op_pop(self, args, byte, line, live, needed):
+        dst = args[0]
+        kind, text = self.place(dst, False, line)
+        if kind == "i":
+            self.refuse(line, "an immediate destination")
+        self.emit(f"pop {text}")
+        if self.bp is not None:
+            self.bp = ("sp", self.bp[1] - 2)
+        self.written(dst)
+
+    def op_call(self, args, byte, line, live, needed):
+        target = args[0]
+        if target.mode == "imm":
+            self.emit(f"call {target.expr}")
+        else:
+            kind, text = self.source(target, False, line, "ax")
+            self.after_inc(target, False, line)
+            self.emit(f"call {text}")
+        self.bp = None
+
+    def op_br(self, args, byte, line, live, needed):
+        target = args[0]
+        if target.mode == "imm":
+            self.emit(f"jmp {target.expr}")
+        else:
+            kind, text = self.source(target, False, line, "ax")
+            self.after_inc(target, False, line)
+            self.emit(f"jmp {text}")
+
+    def op_ret(self, args, byte, line, live, needed):
+        self.emit("ret")
+
+    def op_nop(self, args, byte, line, live, needed):
+        self.emit("nop")
+
+    def op_clrc(self, args, byte, line, live, needed):
+        self.emit("clc")
+
+    def op_setc(self, args, byte, line, live, needed):
+        self.emit("stc")
+
+    def op_clr(self, args, byte, line, live, needed):
+        dst = args[0]
+        if byte and dst.mode != "reg":
+            kind, text = self.place(dst, True, line)
+            self.emit(f"mov {text}, 0")
+            return
+        name = self.reg_name(dst.reg, line) if dst.mode == "reg" else None
+        if dst.mode == "reg" and name and not live:
+            self.emit(f"xor {name}, {name}")
+        else:
+            self.op_mov([Operand("imm", expr="0"), dst], False, line, live,
+                        needed)
+        self.written(dst)
+
+    def op_tst(self, args, byte, line, live, needed):
+        dst = args[0]
+        kind, text = self.place(dst, byte, line)
+        if kind == "r":
+            self.emit(f"test {text}, {text}")
+        elif kind == "r16":
+            self.emit(f"mov ax, {text}")
+            self.emit("test al, al")
+        elif kind == "m":
+            self.emit(f"cmp {text}, 0")
+        else:
+            self.refuse(line, "an immediate destination")
+
+    def op_inc(self, args, byte, line, live, needed):
+        self.step(args[0], byte, line, needed, "inc", "add", 1)
+
+    def op_incd(self, args, byte, line, live, needed):
+        self.step(args[0], byte, line, needed, "inc", "add", 2)
+
+    def op_dec(self, args, byte, line, live, needed):
+        self.step(args[0], byte, line, needed, "dec", "sub", 1)
+
+    def op_decd(self, args, byte, line, live, needed):
+        self.step(args[0], byte, line, needed, "dec", "sub", 2)
+
+    def step(self, dst, byte, line, needed, short, long, n):
+        """inc/dec by n: the 8086's INC and DEC keep CF, so where a reader
+        needs the MSP430 C, ADD or SUB instead."""
+        kind, text = self.place(dst, byte, line)
+        if kind == "i":
+            self.refuse(line, "an immediate destination")
+        if "C" in needed or kind == "r16" or (n == 2 and kind == "m"):
+            self.two(long, Operand("imm", expr=str(n)), dst, byte, line,
+                     needed)
+        else:
+            for _ in range(n):
+                self.emit(f"{short} {text}")
+            if byte and dst.mode == "reg":
+                self.clear_high(dst, line)
+        self.written(dst)
+
+    # -- the chunk --------------------------------------------------------
+
+    def flags(self):
+        """For each instruction: its setter of each flag read, the flags
+        live after it, and the flags readers take from it."""
+        insns = self.chunk.lines
+        self.setters = {}
+        live_after = {}
+        needed = {}
+        last = {}
+        for line in insns:
+            if line.kind == "label":
+                last = {}
+                continue
+            if line.kind != "insn":
+                continue
+            sets, reads = flag_use(line)
+            if reads:
+                self.setters[id(line)] = {f: last.get(f) for f in reads}
+                for f in reads:
+                    if f in last and last[f] is not None:
+                        needed.setdefault(id(last[f + "line"]), set()).add(f)
+            op = line.op.split(".")[0]
+            for f in sets:
+                last[f] = None if op == "call" else op
+                last[f + "line"] = line
+        live = set()
+        for line in reversed(insns):
+            if line.kind == "label":
+                live = set()
+                continue
+            if line.kind != "insn":
+                continue
+            live_after[id(line)] = set(live)
+            sets, reads = flag_use(line)
+            live = (live - set(sets)) | set(reads)
+        return live_after, needed
+
+    def run(self):
+        live_after, needed = self.flags()
+        for line in self.chunk.lines:
+            if line.kind == "label":
+                self.out.append(f"{line.op}:")
+                self.bp = None
+            elif line.kind == "insn":
+                self.out.append(f"        ; {line.text}")
+                self.insn(line, live_after.get(id(line), set()),
+                          needed.get(id(line), set()))
+            elif line.op != ".p2align":
+                # Code needs no alignment on the 8086; anything else is data.
+                self.refuse(line, f"data directive {line.op} in code")
+        return self.out
+
+
+# How each sense finds the MSP430 C in the saved 8086 flags (in BP): the
+# bit to test, and whether C is that bit set (True) or clear (False).
+CARRY_BIT = {"add": ("1", True), "sub": ("1", False), "logic": ("0x40", False)}
+
+
+def status_helper(sense):
+    """A routine giving the MSP430 status word (C bit 0, Z bit 1, N bit 2,
+    V bit 8) in AX for flags of this sense, keeping the flags and every
+    register but AX and BP."""
+    bit, when_set = CARRY_BIT[sense]
+    body = ["pushf", "pushf", "pop bp", "xor ax, ax",
+            f"test bp, {bit}", f"{'jz' if when_set else 'jnz'} .c",
+            "inc ax", ".c:",
+            "test bp, 0x40", "jz .z", "or al, 2", ".z:",
+            "test bp, 0x80", "jz .n", "or al, 4", ".n:",
+            "test bp, 0x800", "jz .v", "or ah, 1", ".v:",
+            "popf", "ret"]
+    return [f"msp_status_{sense}:"] + [
+        b if b.startswith(".") else "        " + b for b in body]
+
+
+# ---------------------------------------------------------------------------
+# Data
+
+
+def unescape(text, where):
+    if len(text) < 2 or text[0] != '"' or text[-1] != '"':
+        raise Refusal(where, f"string {text!r} is not quoted")
+    body, out, i = text[1:-1], [], 0
+    simple = {"n": 10, "r": 13, "t": 9, '"': 34, "\\": 92, "'": 39,
+              "b": 8, "f": 12, "v": 11, "a": 7}
+    while i < len(body):
+        c = body[i]
+        if c != "\\":
+            out.append(ord(c))
+            i += 1
+            continue
+        if i + 1 >= len(body):
+            raise Refusal(where, "string ends in a backslash")
+        e = body[i + 1]
+        if e in simple:
+            out.append(simple[e])
+            i += 2
+        elif e in "01234567":
+            m = re.match(r"[0-7]{1,3}", body[i + 1:])
+            out.append(int(m.group(0), 8) & 0xff)
+            i += 1 + len(m.group(0))
+        elif e == "x":
+            m = re.match(r"[0-9a-fA-F]+", body[i + 2:])
+            if not m:
+                raise Refusal(where, "\\x with no digits")
+            out.append(int(m.group(0), 16) & 0xff)
+            i += 2 + len(m.group(0))
+        else:
+            raise Refusal(where, f"escape \\{e} is not one this tool knows")
+    return out
+
+
+def data_lines(mod, chunk):
+    out = []
+    bss = chunk.kind == "bss"
+    for line in chunk.lines:
+        if line.kind == "label":
+            out.append(f"{line.op}:")
+            continue
+        if line.kind != "data":
+            raise Refusal(line.where, "an instruction in a data section")
+        op, args = line.op, line.args
+        if op == ".p2align":
+            if len(args) < 1 or not re.match(r"^[0-9]$", args[0]):
+                raise Refusal(line.where, ".p2align not understood")
+            n = 1 << int(args[0])
+            if n > 1:
+                out.append(f"        {'alignb' if bss else 'align'} {n}"
+                           + ("" if bss else ", db 0"))
+        elif op == ".zero":
+            if len(args) not in (1, 2) or (len(args) == 2 and
+                                           int(args[1], 0) != 0):
+                raise Refusal(line.where, ".zero not understood")
+            n = int(args[0], 0)
+            out.append(f"        resb {n}" if bss else
+                       f"        times {n} db 0")
+        elif op in (".short", ".byte", ".long"):
+            size = {".short": "w", ".byte": "b", ".long": "d"}[op]
+            values = [parse_expr(a, mod, line.where, chunk.refs)
+                      for a in args]
+            if bss:
+                if any(v != "0" for v in values):
+                    raise Refusal(line.where, "a value in a zeroed section")
+                out.append(f"        res{size} {len(values)}")
+            else:
+                out.append(f"        d{size} {', '.join(values)}")
+        elif op in (".asciz", ".ascii"):
+            if bss:
+                raise Refusal(line.where, "a string in a zeroed section")
+            for a in args:
+                data = unescape(a, line.where) + ([0] if op == ".asciz"
+                                                   else [])
+                for i in range(0, len(data), 16):
+                    out.append("        db " + ", ".join(
+                        str(b) for b in data[i:i + 16]))
+        else:
+            raise Refusal(line.where, f"directive {op} not understood")
+    return out
+
+
+# ---------------------------------------------------------------------------
+# The program
+
+
+def nasm_names(path):
+    """(names defined, names used) by a hand-written NASM file."""
+    defined, used = set(), set()
+    with open(path, encoding="latin-1") as f:
+        for raw in f:
+            text = re.sub(r"'[^']*'|\"[^\"]*\"", "", raw.split(";")[0])
+            m = re.match(rf"^\s*({IDENT})(?::|\s+equ\b)", text, re.I)
+            if m and not m.group(1).startswith("."):
+                defined.add(m.group(1))
+            used.update(re.findall(IDENT, text))
+    return defined, used
+
+
+def collect_refs(mod, chunk):
+    """The symbols a chunk uses, without translating it."""
+    for line in chunk.lines:
+        if line.kind == "insn" and line.op in JUMPS:
+            if len(line.args) == 1 and re.match(rf"^{IDENT}$", line.args[0]):
+                chunk.refs.add(mod.name(line.args[0]))
+        elif line.kind == "insn":
+            for a in line.args:
+                parse_operand(a, mod, line.where, chunk.refs)
+        elif line.kind == "data" and line.op in (".short", ".byte", ".long"):
+            for a in line.args:
+                parse_expr(a, mod, line.where, chunk.refs)
+
+
+def translate(inputs, asm_files, map_file):
+    modules = [parse(p, i) for i, p in enumerate(inputs)]
+    asm_defined, asm_used = set(), set()
+    for path in asm_files:
+        d, u = nasm_names(path)
+        asm_defined |= d
+        asm_used |= u
+    # The names this tool's own output defines.
+    asm_defined |= {"com_bss_start", "com_bss_end", "com_image_end"}
+    # Which chunk defines each name; comdat groups are kept once.
+    owner, groups = {}, {}
+    for mod in modules:
+        for chunk in mod.chunks:
+            if chunk.group is not None:
+                if chunk.group in groups:
+                    chunk.dropped = True
+                    continue
+                groups[chunk.group] = chunk
+            chunk.dropped = False
+            chunk.mod = mod
+            for name in chunk.defines:
+                if name in NASM_WORDS or name.startswith("msp_"):
+                    raise Refusal(chunk.where, f"symbol {name} clashes with "
+                                               "a name of the 8086 side")
+                if name in owner:
+                    raise Refusal(chunk.where, f"symbol {name} is defined "
+                                               "twice")
+                if name in asm_defined:
+                    raise Refusal(chunk.where, f"symbol {name} is defined "
+                                               "in C++ and in NASM")
+                owner[name] = chunk
+    aliases = {}
+    for mod in modules:
+        for chunk in mod.chunks:
+            if not chunk.dropped:
+                collect_refs(mod, chunk)
+        for name, target in mod.aliases.items():
+            if target not in owner:
+                raise Refusal(mod.path, f"{name} stands for {target}, "
+                                        "which is not defined here")
+            if name in owner or name in aliases:
+                raise Refusal(mod.path, f"symbol {name} is defined twice")
+            aliases[name] = target
+            owner[name] = owner[target]
+    # Keep what the NASM side reaches.
+    keep, work = set(), [n for n in sorted(asm_used) if n in owner]
+    reached_from = {}
+    while work:
+        name = work.pop()
+        chunk = owner[name]
+        if id(chunk) in keep:
+            continue
+        keep.add(id(chunk))
+        for ref in sorted(chunk.refs):
+            if ref in owner:
+                work.append(ref)
+            elif ref not in asm_defined:
+                first = chunk.defines[0] if chunk.defines else chunk.where
+                if ref in SOFT_FLOAT_NAMES or SOFT_FLOAT.match(ref):
+                    raise Refusal(chunk.where, f"soft-float call {ref} is "
+                                               f"reachable (from {first})")
+                raise Refusal(chunk.where, f"symbol {ref} is not defined "
+                                           f"(used by {first})")
+    # Only the kept chunks are translated.
+    helpers, used_memregs, text = set(), set(), {}
+    for mod in modules:
+        for chunk in mod.chunks:
+            if chunk.dropped or id(chunk) not in keep:
+                continue
+            if chunk.kind == "text":
+                text[id(chunk)] = Translator(mod, chunk, helpers,
+                                             used_memregs).run()
+            else:
+                text[id(chunk)] = data_lines(mod, chunk)
+    out = ["; Generated by msp430to8086 from clang's MSP430 assembly;",
+           "; edit the C++ sources instead.",
+           "        cpu 8086", "        bits 16", "        org 0x100"]
+    if map_file:
+        out.append(f"        [map symbols {map_file}]")
+    out += ["        section .text", "        section .data align=2",
+            "        section .bss align=2", "com_bss_start:",
+            "        section .text"]
+    for path in asm_files:
+        out.append(f'%include "{os.path.abspath(path)}"')
+    for kind, section in (("text", ".text"), ("data", ".data"),
+                          ("bss", ".bss")):
+        out.append(f"        section {section}")
+        for mod in modules:
+            for chunk in mod.chunks:
+                if chunk.kind == kind and not chunk.dropped and \
+                        id(chunk) in keep:
+                    out += text[id(chunk)]
+        if kind == "text":
+            for sense in sorted(helpers):
+                out += status_helper(sense)
+        if kind == "bss":
+            # All of them: the runtime routines use R8..R10 as well.
+            for n in MEMREGS:
+                out += [f"{memreg(n)}:", "        resw 1"]
+    for name, target in sorted(aliases.items()):
+        if id(owner[target]) in keep:
+            out.append(f"{name} equ {target}")
+    out += ["        section .bss", "        alignb 2", "com_bss_end:",
+            "        section .data", "com_image_end:"]
+    return "\n".join(out) + "\n"
+
+
+def check(map_file, com_file):
+    """Fails when the image or the memory a run needs does not fit."""
+    size = os.path.getsize(com_file)
+    if size > 0xff00:
+        raise Refusal(com_file, f"{size} bytes pass the .COM limit of 65,280")
+    values = {}
+    with open(map_file, encoding="latin-1") as f:
+        for raw in f:
+            m = re.match(r"^\s+([0-9A-F]+)\s+([0-9A-F]+)\s+(\S+)\s*$", raw)
+            if m:
+                values[m.group(3)] = int(m.group(2), 16)
+    if "com_memory_needed" not in values:
+        raise Refusal(map_file, "no com_memory_needed in the map")
+    needed = values["com_memory_needed"]
+    if needed > 0xfffc:
+        raise Refusal(com_file, "code, data, stack and text space do not "
+                                f"fit in one 64 KiB segment ({needed:#x})")
+
+
+def main(argv):
+    import argparse
+    ap = argparse.ArgumentParser(prog="msp430to8086")
+    sub = ap.add_subparsers(dest="command", required=True)
+    t = sub.add_parser("translate")
+    t.add_argument("-o", "--output", required=True)
+    t.add_argument("--map")
+    t.add_argument("--asm", action="append", default=[])
+    t.add_argument("inputs", nargs="+")
+    c = sub.add_parser("check")
+    c.add_argument("--map", required=True)
+    c.add_argument("--com", required=True)
+    args = ap.parse_args(argv)
+    try:
+        if args.command == "translate":
+            result = translate(args.inputs, args.asm, args.map and
+                               os.path.abspath(args.map))
+            with open(args.output, "w", encoding="latin-1") as f:
+                f.write(result)
+        else:
+            check(args.map, args.com)
+    except Refusal as e:
+        print(f"msp430to8086: {e}", file=sys.stderr)
+        return 1
+    except OSError as e:
+        print(f"msp430to8086: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
