@@ -1,40 +1,14 @@
 // breaker.cc - BREAKER.COM, a test tool: stays resident and, a given
 // number of clock ticks later (from the user tick, int 1Ch), types a key
 // ahead and presses Ctrl+Break once, as the keyboard would (int 1Bh).
-// DOSBox cannot be sent keys in a headless run.
+// DOSBox cannot be sent keys in a headless run. The handler is
+// breaker.asm's.
 //   BREAKER ticks
-
-asm(R"(
-        .code16
-        .pushsection .text.breaker, "ax", @progbits
-breaker_tick:
-        cmpw    $0, %cs:breaker_ticks
-        je      1f
-        decw    %cs:breaker_ticks
-        jnz     1f
-        pushw   %ax
-        pushw   %cx
-        movw    $0x0500, %ax            # store the key "x" (scan code 2Dh)
-        movw    $0x2d78, %cx
-        int     $0x16
-        popw    %cx
-        popw    %ax
-        int     $0x1b
-1:      ljmpw   *%cs:breaker_old1c
-        .globl  breaker_tick, breaker_old1c, breaker_ticks
-        .balign 2
-breaker_old1c:  .word 0, 0
-breaker_ticks:  .word 0
-        .popsection
-        .code16gcc
-)");
-
 #include "platform/dos/dos.h"
 
 extern "C" {
 void breaker_tick();
 extern unsigned short breaker_old1c[2], breaker_ticks;
-extern unsigned char com_bss_end[];
 }
 
 extern "C" [[noreturn]] void ComMain() {

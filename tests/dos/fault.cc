@@ -7,59 +7,7 @@
 // service in hex (3D open, 3C create, 40 write, ...); skip: how many calls
 // of that service go through first. The failing call then raises int 24h
 // and does what the handler answers, as DOS would. Every later call goes
-// through.
-
-asm(R"(
-        .code16
-        .pushsection .text.fault, "ax", @progbits
-fault_int21:
-        cmpb    %cs:fault_function, %ah
-        jne     1f
-        cmpw    $0, %cs:fault_skip
-        je      2f
-        decw    %cs:fault_skip
-1:      ljmpw   *%cs:fault_old21
-2:      decw    %cs:fault_skip          # 0 -> FFFFh: no further fault
-        cmpb    $0, %cs:fault_returned
-        je      3f
-        movw    %cs:fault_code, %ax
-        jmp     4f
-3:      pushw   %ax
-        pushw   %di
-        movw    %cs:fault_code, %di
-        movw    $0x3802, %ax            # fail, retry, ignore allowed; C:
-        int     $0x24
-        popw    %di
-        movb    %al, %cs:fault_answer
-        popw    %ax
-        # Act on the answer as DOS does: ignore goes on with the call,
-        # retry asks again, abort ends the program (status 254 here).
-        cmpb    $0, %cs:fault_answer
-        je      1b
-        cmpb    $1, %cs:fault_answer
-        je      3b
-        cmpb    $3, %cs:fault_answer
-        je      5f
-        movw    $0x4cfe, %ax
-        jmp     1b
-5:      movw    $0x53, %ax              # failed through int 24h
-4:      pushw   %bp
-        movw    %sp, %bp
-        orw     $1, 6(%bp)              # carry in the flags iret restores
-        popw    %bp
-        iretw
-        .globl  fault_int21, fault_old21, fault_function, fault_skip
-        .globl  fault_code, fault_returned
-        .balign 2
-fault_old21:    .word 0, 0
-fault_skip:     .word 0
-fault_code:     .word 0
-fault_function: .byte 0
-fault_answer:   .byte 0
-fault_returned: .byte 0
-        .popsection
-        .code16gcc
-)");
+// through. The handler is fault.asm's.
 
 #include "platform/dos/dos.h"
 
@@ -67,7 +15,6 @@ extern "C" {
 void fault_int21();
 extern unsigned short fault_old21[2], fault_skip, fault_code;
 extern unsigned char fault_function, fault_returned;
-extern unsigned char com_bss_end[];
 }
 
 namespace {

@@ -630,46 +630,11 @@ FLOPPY = [
          check=image_kept(DROP_FLOPPY), only=PROTECTED),
 ]
 
-M64 = (1 << 64) - 1
-DIVISIONS = [
-    (0x123456789abcdef0, 0x10), (M64, 3), (M64, 0xffffffff), (1, M64),
-    (1 << 63, (1 << 63) - 1), (100, 7), (-100 & M64, 7), (100, -7 & M64),
-    (-100 & M64, -7 & M64), (0xfedcba9876543210, 0x123456789), (5, 5),
-    (0, 9), (0xffffffff00000000, 0x100000000), (10 ** 18 + 9, 10 ** 9 + 7),
-]
-
-
-def signed(v):
-    return v - (1 << 64) if v >> 63 else v
-
-
-def divisions_check(r):
-    want = []
-    for a, b in DIVISIONS:
-        sa, sb = signed(a), signed(b)
-        q = abs(sa) // abs(sb) * (-1 if (sa < 0) != (sb < 0) else 1)
-        want.append(" ".join(f"{v & M64:016x}" for v in
-                             (a // b, a % b, q, sa - sb * q)) + " ")
-    got = r.files.get("RTOUT.TXT", b"").decode().split("\r\n")
-    if got != want + ["UDC"]:
-        return f"runtime results {got}, wanted {want + ['UDC']}"
-    return None
-
-
-RUNTIME = [
-    # The runtime's 64-bit division and memory moves, which g++ calls on
-    # its own (the core does not use all of them yet), and the start-up's
-    # global constructors.
-    Case("division-and-moves", [], {"RTIN.TXT": "".join(
-        f"{a:016x} {b:016x}\n" for a, b in DIVISIONS).encode()},
-         command="RTTEST", posix=False, status=0, check=divisions_check),
-]
-
 GROUPS = {
     "example": EXAMPLE, "profiles": PROFILES, "rates": RATES,
     "console": CONSOLE, "stops": STOPS, "devices": DEVICES,
     "drives": DRIVES, "launch": LAUNCH, "differential": DIFFERENTIAL,
-    "runtime": RUNTIME, "hardware": HARDWARE + FLOPPY, "break": BREAK,
+    "hardware": HARDWARE + FLOPPY, "break": BREAK,
 }
 
 
@@ -751,7 +716,6 @@ def main():
     ap.add_argument("--talmo-com", required=True)
     ap.add_argument("--scrdump", required=True)
     ap.add_argument("--wildcat", required=True)
-    ap.add_argument("--rttest", required=True)
     ap.add_argument("--fault", required=True)
     ap.add_argument("--breaker", required=True)
     ap.add_argument("--video", required=True)
@@ -770,7 +734,7 @@ def main():
     args.work = os.path.join(os.path.abspath(args.work), emu.label, args.group)
     args.talmo = os.path.abspath(args.talmo)
     tools = {"TALMO.COM": args.talmo_com, "SCRDUMP.COM": args.scrdump,
-             "WILDCAT.COM": args.wildcat, "RTTEST.COM": args.rttest,
+             "WILDCAT.COM": args.wildcat,
              "FAULT.COM": args.fault, "BREAKER.COM": args.breaker,
              "VIDEO.COM": args.video}
     if args.group == "generated":

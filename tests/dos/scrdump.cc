@@ -69,11 +69,8 @@ extern "C" [[noreturn]] void ComMain() {
   len += Hex(line + len, offset);
   line[len++] = ' ';
   line[len++] = (dos::InPort(0x61) & 3) == 3 ? '1' : '0';
-  bool none;
-  unsigned ax = 0x0100;
-  asm volatile("int $0x16" : "=@ccz"(none), "+a"(ax) : : "memory");
   line[len++] = ' ';
-  line[len++] = none ? '0' : '1';
+  line[len++] = dos::KeyWaiting() ? '1' : '0';
   line[len++] = '\r';
   line[len++] = '\n';
   Put(handle, len);

@@ -8,9 +8,9 @@ extern "C" [[noreturn]] void ComMain() {
   const unsigned char* tail = com_psp + 0x81;
   while (*tail == ' ') ++tail;
   if ((*tail | 0x20) == 'p') {
-    asm volatile("int $0x10" : : "a"(0x0500 | (tail[1] - '0')) : "memory");
+    dos::Int10(0x0500u | static_cast<unsigned>(tail[1] - '0'), 0, 0);
   } else if ((*tail | 0x20) == 'l') {
-    asm volatile("int $0x10" : : "a"(0x1112), "b"(0) : "memory");
+    dos::Int10(0x1112, 0, 0);
   }
   dos::Terminate(0);
 }

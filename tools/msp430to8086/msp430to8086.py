@@ -484,15 +484,24 @@ class Translator:
         self.refuse(line, "operand form not known")
 
     def after_inc(self, opd, byte, line):
-        """The increment of an @Rn+ source, after its use."""
+        """The increment of an @Rn+ source, after its use; it keeps the
+        flags the instruction has just set or left."""
         if opd.mode != "inc":
             return
+        if opd.reg == 1:
+            self.refuse(line, "@sp+ other than as pop")
         name = self.reg_name(opd.reg, line)
-        step = 1 if byte and opd.reg != 1 else 2
+        step = 1 if byte else 2
         if name in BASE8086:
             self.emit(f"lea {name}, [{name}+{step}]")
-        else:
-            self.refuse(line, f"@r{opd.reg}+ is not a form this tool knows")
+            return
+        target = name or f"word [{memreg(opd.reg)}]"
+        self.emit("pushf")
+        for _ in range(step):
+            self.emit(f"inc {target}")
+        self.emit("popf")
+        if self.bp == ("reg", opd.reg):
+            self.bp = None
 
     def source(self, opd, byte, line, scratch="ax"):
         """A source operand: register, memory or immediate NASM text, with
@@ -593,14 +602,15 @@ class Translator:
         self.bp = None
 
     def sense_of(self, line, flags):
-        setter = self.setters.get(id(line))
-        if setter is None:
+        setter = self.setters[id(line)]
+        kinds = {setter[f] for f in flags}
+        if None in kinds:
             self.refuse(line, f"reads flags {flags} that no instruction of "
                               "its block has set")
-        kinds = {setter[f] for f in flags}
-        if len(kinds) != 1 or None in kinds:
-            self.refuse(line, "reads flags from more than one setter or "
-                              "from a call")
+        if "call" in kinds:
+            self.refuse(line, "reads flags that a call has left")
+        if len(kinds) != 1:
+            self.refuse(line, "reads flags from more than one setter")
         op = kinds.pop()
         if "V" in flags and op in V_WRONG:
             self.refuse(line, f"reads V after {op}, which the 8086 sets "
@@ -630,6 +640,7 @@ class Translator:
                 "rra": 1, "rrc": 1, "swpb": 1, "sxt": 1, "push": 1,
                 "call": 1, "clr": 1, "tst": 1, "inc": 1, "incd": 1,
                 "dec": 1, "decd": 1, "pop": 1, "br": 1, "ret": 0, "nop": 0,
+                "inv": 1,
                 "clrc": 0, "setc": 0}
         if op not in want:
             self.refuse(line, f"instruction {line.op} is not one this tool "
@@ -696,15 +707,15 @@ class Translator:
         if src.mode == "reg" and src.reg == 2:
             self.refuse(line, "a byte read of the status register")
         skind, stext = self.source(src, True, line, "ax")
-        self.after_inc(src, True, line)
         if name in HIGH8086:
             self.emit(f"mov {BYTE8086[name]}, {stext}")
             self.emit(f"mov {HIGH8086[name]}, 0")
-            return
-        if stext != "al":
-            self.emit(f"mov al, {stext}")
-        self.emit("mov ah, 0")
-        self.emit(f"mov {name or '[' + memreg(dst.reg) + ']'}, ax")
+        else:
+            if stext != "al":
+                self.emit(f"mov al, {stext}")
+            self.emit("mov ah, 0")
+            self.emit(f"mov {name or '[' + memreg(dst.reg) + ']'}, ax")
+        self.after_inc(src, True, line)
 
     def op_add(self, args, byte, line, live, needed):
         src, dst = args
@@ -791,6 +802,11 @@ class Translator:
         self.keep_flags(live, ops)
         self.written(dst)
 
+    def op_inv(self, args, byte, line, live, needed):
+        # xor, not NOT: NOT sets no 8086 flags, and inv sets them as xor.
+        self.two("xor", Operand("imm", expr="-1"), args[0], byte, line, live)
+        self.written(args[0])
+
     def op_rra(self, args, byte, line, live, needed):
         self.shift("sar", args[0], byte, line)
 
@@ -847,11 +863,11 @@ class Translator:
         if src.mode == "reg" and src.reg == 2:
             self.refuse(line, "a push of the status register")
         kind, text = self.source(src, False, line, "ax")
-        self.after_inc(src, False, line)
         if kind == "i":
             self.emit(f"mov ax, {text}")
             text = "ax"
         self.emit(f"push {text}")
+        self.after_inc(src, False, line)
         if self.bp is not None:
             self.bp = ("sp", self.bp[1] + 2)
 
@@ -870,8 +886,9 @@ class Translator:
         if target.mode == "imm":
             self.emit(f"call {target.expr}")
         else:
+            if target.mode == "inc":
+                self.refuse(line, "a call through @Rn+")
             kind, text = self.source(target, False, line, "ax")
-            self.after_inc(target, False, line)
             self.emit(f"call {text}")
         self.bp = None
 
@@ -880,8 +897,9 @@ class Translator:
         if target.mode == "imm":
             self.emit(f"jmp {target.expr}")
         else:
+            if target.mode == "inc":
+                self.refuse(line, "a branch through @Rn+")
             kind, text = self.source(target, False, line, "ax")
-            self.after_inc(target, False, line)
             self.emit(f"jmp {text}")
 
     def op_ret(self, args, byte, line, live, needed):
@@ -971,11 +989,11 @@ class Translator:
             if reads:
                 self.setters[id(line)] = {f: last.get(f) for f in reads}
                 for f in reads:
-                    if f in last and last[f] is not None:
+                    if last.get(f) not in (None, "call"):
                         needed.setdefault(id(last[f + "line"]), set()).add(f)
             op = line.op.split(".")[0]
             for f in sets:
-                last[f] = None if op == "call" else op
+                last[f] = op
                 last[f + "line"] = line
         live = set()
         for line in reversed(insns):

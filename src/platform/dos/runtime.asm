@@ -106,6 +106,21 @@ __mspabi_mpyll:
         mov     dx, [mpy_r+6]
         ret
 
+; R12 = R12 / R13 and R12 = R12 % R13, unsigned, 16 bits.
+__mspabi_divu:
+        mov     ax, bx
+        xor     dx, dx
+        div     si
+        mov     bx, ax
+        ret
+
+__mspabi_remu:
+        mov     ax, bx
+        xor     dx, dx
+        div     si
+        mov     bx, dx
+        ret
+
 ; R12:R13 = R12:R13 / R14:R15 and R12:R13 = R12:R13 % R14:R15, unsigned.
 __mspabi_divul:
         call    divide_unsigned_long

@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""test_msp430to8086 - the translator's own tests: what it refuses, and the
+8086 forms it picks where the two machines' flags differ. Host only and
+fast; the translation's behaviour on an emulated 8086 is tested elsewhere.
+With nasm on the PATH, every translation is also assembled under CPU 8086.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import msp430to8086 as tool  # noqa: E402
+
+START = "start:  call    f\n        ret\n"
+
+
+def function(body, name="f"):
+    """A file defining one global function, in a section of its own, with
+    these instruction lines."""
+    lines = "".join(f"\t{l}\n" if not l.endswith(":") else f"{l}\n"
+                    for l in body)
+    return (f'\t.section .text.{name},"ax",@progbits\n\t.globl {name}\n'
+            f"{name}:\n{lines}")
+
+
+class Work(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def files(self, sources, asm=START):
+        paths = []
+        for i, text in enumerate(sources):
+            paths.append(os.path.join(self.dir, f"m{i}.s"))
+            with open(paths[-1], "w") as f:
+                f.write(text)
+        start = os.path.join(self.dir, "start.asm")
+        with open(start, "w") as f:
+            f.write(asm)
+        return paths, [start]
+
+    def translate(self, *sources, asm=START):
+        paths, asms = self.files(sources, asm)
+        out = tool.translate(paths, asms, None)
+        if shutil.which("nasm"):
+            path = os.path.join(self.dir, "out.asm")
+            with open(path, "w") as f:
+                f.write(out)
+            p = subprocess.run(["nasm", "-f", "bin", "-Werror", "-o",
+                                os.path.join(self.dir, "out.com"), path],
+                               capture_output=True, text=True)
+            self.assertEqual(p.returncode, 0, p.stderr + out)
+        return out
+
+    def code(self, *sources):
+        """The translated instructions only, without comments."""
+        out = self.translate(*sources)
+        return [l.strip() for l in out.split("\n")
+                if l.startswith("        ") and not l.strip().startswith(";")]
+
+    def refusal(self, *sources, asm=START):
+        paths, asms = self.files(sources, asm)
+        with self.assertRaises(tool.Refusal) as caught:
+            tool.translate(paths, asms, None)
+        return str(caught.exception)
+
+
+class Refusals(Work):
+    # (what, function body, words the reason must hold)
+    BODIES = [
+        ("an unknown instruction", ["dadd r12, r13"], "dadd"),
+        ("an unknown operand form", ["mov 2(r12, r13"], "operand"),
+        ("the program counter", ["mov r12, r0"], "program counter"),
+        ("the constant generator", ["mov r3, r12"], "r3"),
+        ("a jump with no setter", ["mov r12, r13", "jeq .L1", ".L1:", "ret"],
+         "no instruction of its block"),
+        ("a setter in another block", ["cmp r12, r13", ".L1:", "jeq .L1"],
+         "no instruction of its block"),
+        ("a jump on a call's flags", ["cmp r12, r13", "call #f", "jeq .L1",
+                                      ".L1:", "ret"], "a call has left"),
+        ("V after xor", ["xor r12, r13", "jge .L1", ".L1:", "ret"],
+         "V after xor"),
+        ("the status word after xor", ["xor r12, r13", "mov r2, r14", "ret"],
+         "V after xor"),
+        ("carry in after bit", ["bit #1, r12", "addc r13, r14", "ret"],
+         "from Z"),
+        ("the status register written", ["mov r12, r2", "ret"],
+         "status register"),
+        ("an immediate destination", ["add r12, #4", "ret"], "immediate"),
+        ("a word of an unknown size", [".quad 5"], "directive .quad"),
+    ]
+
+    def test_refused_instructions_name_file_line_and_reason(self):
+        for what, body, reason in self.BODIES:
+            with self.subTest(what):
+                message = self.refusal(function(body))
+                self.assertRegex(message, r"m0\.s:\d+: ")
+                self.assertIn(reason, message)
+
+    def test_refused_line_is_the_offending_one(self):
+        message = self.refusal(function(["mov r12, r13", "dadd r12, r13"]))
+        self.assertTrue(message.startswith(
+            os.path.join(self.dir, "m0.s") + ":5:"), message)
+
+    def test_unknown_directive_and_section(self):
+        for text, reason in [
+                ("\t.text\n\t.cfi_startproc\n", "directive .cfi_startproc"),
+                ('\t.section .init_array,"aw"\n', "section .init_array"),
+                ('\t.section .text.f,"axG",@progbits\n', "group")]:
+            with self.subTest(text):
+                self.assertIn(reason, self.refusal(text))
+
+    def test_soft_float_reachable_is_named(self):
+        message = self.refusal(function(["call #__mspabi_mpyd", "ret"]))
+        self.assertIn("soft-float call __mspabi_mpyd", message)
+        self.assertIn("from f", message)
+
+    def test_soft_float_unreachable_is_dropped(self):
+        out = self.translate(function(["ret"]) + function(
+            ["call #__mspabi_divd", "ret"], "unused"))
+        self.assertNotIn("divd", out)
+        self.assertNotIn("unused", out)
+
+    def test_undefined_and_twice_defined_symbols(self):
+        self.assertIn("symbol g is not defined",
+                      self.refusal(function(["call #g", "ret"])))
+        self.assertIn("defined twice",
+                      self.refusal(function(["ret"]), function(["ret"])))
+        self.assertIn("in C++ and in NASM",
+                      self.refusal(function(["ret"]),
+                                   asm=START + "f:     ret\n"))
+
+
+class Translations(Work):
+    # (what, function body, the 8086 lines wanted in order)
+    CASES = [
+        # C after CMP is "no borrow", so jhs/jlo test CF the other way.
+        ("jhs after cmp", ["cmp r12, r13", "jhs .L1", ".L1:", "ret"],
+         ["cmp si, bx", "jnc L0_1"]),
+        ("jlo after sub", ["sub r12, r13", "jlo .L1", ".L1:", "ret"],
+         ["sub si, bx", "jc L0_1"]),
+        ("jhs after add", ["add r12, r13", "jhs .L1", ".L1:", "ret"],
+         ["add si, bx", "jc L0_1"]),
+        # After AND and BIT, C is "not zero".
+        ("jhs after bit", ["bit #4, r12", "jhs .L1", ".L1:", "ret"],
+         ["test bx, 4", "jnz L0_1"]),
+        ("jlo after and", ["and r12, r13", "jlo .L1", ".L1:", "ret"],
+         ["and si, bx", "jz L0_1"]),
+        # tst never borrows: C is 1.
+        ("jge after tst", ["tst r12", "jge .L1", ".L1:", "ret"],
+         ["test bx, bx", "jge L0_1"]),
+        ("jn after rra", ["rra r13", "jn .L1", ".L1:", "ret"],
+         ["sar si, 1", "js L0_1"]),
+        # INC keeps CF on the 8086: where C is read it must be ADD.
+        ("inc read for C", ["inc r12", "jhs .L1", ".L1:", "ret"],
+         ["add bx, 1", "jc L0_1"]),
+        ("inc read for Z", ["inc r12", "jeq .L1", ".L1:", "ret"],
+         ["inc bx", "jz L0_1"]),
+        # MOV, BIS and BIC set no flags; the 8086's OR, AND and XOR do.
+        ("bis between setter and reader",
+         ["cmp r12, r13", "bis #1, r14", "jeq .L1", ".L1:", "ret"],
+         ["cmp si, bx", "pushf", "or di, 1", "popf", "jz L0_1"]),
+        ("clr between setter and reader",
+         ["cmp r12, r13", "clr r14", "jeq .L1", ".L1:", "ret"],
+         ["cmp si, bx", "mov di, 0", "jz L0_1"]),
+        ("clr with no reader after", ["clr r14", "ret"], ["xor di, di"]),
+        # Carry chains: SUBC wants the 8086 borrow, ADDC the carry.
+        ("subc after sub", ["sub r12, r14", "subc r13, r15", "ret"],
+         ["sub di, bx", "sbb dx, si"]),
+        ("addc after cmp", ["cmp r12, r14", "addc r13, r15", "ret"],
+         ["cmp di, bx", "cmc", "adc dx, si"]),
+        ("rrc after clrc", ["clrc", "rrc r12", "ret"], ["clc", "rcr bx, 1"]),
+        # The status word as data comes from the helper for its setter.
+        ("status word after cmp", ["cmp r12, r13", "mov r2, r14", "ret"],
+         ["cmp si, bx", "call msp_status_sub", "mov di, ax"]),
+        ("status word after bit", ["bit #1, r12", "bic r2, r14", "ret"],
+         ["test bx, 1", "call msp_status_logic", "not ax", "and di, ax"]),
+        # SXT sets MSP430 flags, CBW none.
+        ("sxt read", ["sxt r12", "jeq .L1", ".L1:", "ret"],
+         ["mov al, bl", "cbw", "mov bx, ax", "test ax, ax", "jz L0_1"]),
+        # Byte results in registers clear their high byte.
+        ("byte add to BX", ["add.b #5, r12", "ret"],
+         ["add bl, 5", "mov bh, 0"]),
+        ("byte add to SI", ["add.b r12, r13", "ret"],
+         ["mov ax, si", "add al, bl", "mov ah, 0", "mov si, ax"]),
+        ("byte load to a memory register", ["mov.b 3(r12), r9", "ret"],
+         ["mov al, byte [bx+3]", "mov ah, 0", "mov [msp_r9], ax"]),
+        # No memory-to-memory forms; the stack through BP, kept in a block.
+        ("stack to stack", ["mov 2(r1), 4(r1)", "ret"],
+         ["mov bp, sp", "mov ax, word [bp+2]", "mov word [bp+4], ax"]),
+        ("bp follows pushes", ["mov 2(r1), r12", "push r12",
+                               "mov 4(r1), r13", "ret"],
+         ["mov bp, sp", "mov bx, word [bp+2]", "push bx",
+          "mov si, word [bp+4-2]"]),
+        ("a memory register as base", ["mov 2(r9), 0(r15)", "ret"],
+         ["mov bp, [msp_r9]", "mov ax, word [bp+2]", "mov bp, dx",
+          "mov word [bp], ax"]),
+        ("autoincrement", ["mov.b @r13+, r12", "ret"],
+         ["mov bl, byte [si]", "mov bh, 0", "lea si, [si+1]"]),
+        ("autoincrement of a memory register",
+         ["cmp @r9+, r12", "jeq .L1", ".L1:", "ret"],
+         ["mov bp, [msp_r9]", "cmp bx, word [bp]", "pushf",
+          "inc word [msp_r9]", "inc word [msp_r9]", "popf", "jz L0_1"]),
+        ("push of an immediate", ["push #7", "ret"], ["mov ax, 7",
+                                                      "push ax"]),
+    ]
+
+    def test_forms(self):
+        for what, body, want in self.CASES:
+            with self.subTest(what):
+                text = "\n".join(self.code(function(body)))
+                self.assertIn("\n".join(want), text, f"{what}:\n{text}")
+
+    def test_local_names_are_per_file_and_comdat_is_kept_once(self):
+        one = (function(["call #g", "ret"]) +
+               '\t.section .text.h,"axG",@progbits,h,comdat\n'
+               "\t.weak h\nh:\n\tret\n"
+               "\t.section .bss.x,\"aw\",@nobits\nx:\n\t.short 0\n"
+               "\t.text\ng:\n\tmov &x, r12\n\tcall #h\n\tret\n")
+        two = ("\t.text\n\t.globl k\nk:\n\tmov &x, r12\n\tcall #h\n\tret\n"
+               '\t.section .text.h,"axG",@progbits,h,comdat\n'
+               "\t.weak h\nh:\n\tret\n"
+               "\t.section .bss.x,\"aw\",@nobits\nx:\n\t.short 0\n")
+        out = self.translate(one, two, asm=START + "        call k\n")
+        self.assertEqual(len(re.findall(r"^h:", out, re.M)), 1)
+        self.assertIn("L0_x:", out)
+        self.assertIn("L1_x:", out)
+
+    def test_data_strings_and_aliases(self):
+        text = (function(["mov #.L.str+1, r12", "call #g", "ret"]) +
+                '\t.section .rodata.str1.1,"aMS",@progbits,1\n'
+                '.L.str:\n\t.asciz "a\\r\\n\\"\\\\\\303"\n'
+                "\t.globl h\n\t.text\nh:\n\tret\n\t.globl g\n.set g, h\n")
+        out = self.translate(text)
+        self.assertIn("db 97, 13, 10, 34, 92, 195, 0", out)
+        self.assertIn("g equ h", out)
+
+    def test_output_is_8086_only(self):
+        out = self.translate(function(["ret"]))
+        self.assertIn("cpu 8086", out)
+
+
+class Check(Work):
+    def map_with(self, needed):
+        path = os.path.join(self.dir, "x.map")
+        with open(path, "w") as f:
+            f.write("---- Section .bss ----\n\nReal              Virtual"
+                    "           Name\n"
+                    f"            {needed:X}              {needed:X}  "
+                    "com_memory_needed\n")
+        return path
+
+    def image(self, size):
+        path = os.path.join(self.dir, "X.COM")
+        with open(path, "wb") as f:
+            f.write(bytes(size))
+        return path
+
+    def test_limits(self):
+        tool.check(self.map_with(0xfffc), self.image(0xff00))
+        with self.assertRaisesRegex(tool.Refusal, "one 64 KiB segment"):
+            tool.check(self.map_with(0xfffe), self.image(100))
+        with self.assertRaisesRegex(tool.Refusal, ".COM limit"):
+            tool.check(self.map_with(0x9000), self.image(0xff01))
+        with self.assertRaisesRegex(tool.Refusal, "no com_memory_needed"):
+            tool.check(os.devnull, self.image(100))
+
+    def test_command_line_status(self):
+        self.assertEqual(tool.main(["check", "--map", os.devnull, "--com",
+                                    self.image(10)]), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
