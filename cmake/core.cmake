@@ -30,3 +30,15 @@ set(TALMO_CORE_FLAGS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
 # Each function and object in a section of its own, so that the link of the
 # program can drop what it does not use.
 list(APPEND TALMO_CORE_FLAGS -ffunction-sections -fdata-sections)
+
+# The release version is the root project's version (the Windows build is
+# given it as TALMO_VERSION): the core's help and version texts take it from
+# TALMO_VERSION_FLAG (main/help.cc), and no source spells it again.
+if(NOT TALMO_VERSION)
+  set(TALMO_VERSION ${PROJECT_VERSION})
+endif()
+if(NOT TALMO_VERSION MATCHES "^[0-9]+(\\.[0-9]+)*$")
+  message(FATAL_ERROR "core: '${TALMO_VERSION}' is no release version")
+endif()
+set(TALMO_VERSION_FLAG -DTALMO_VERSION=${TALMO_VERSION})
+list(APPEND TALMO_CORE_FLAGS ${TALMO_VERSION_FLAG})

@@ -4,13 +4,20 @@
 #include "platform/platform.h"
 #include "text/textfile.h"
 
+#ifndef TALMO_VERSION
+#error "the build gives the release version as TALMO_VERSION"
+#endif
+#define TALMO_SPELLED(version) #version
+#define TALMO_RELEASE(version) TALMO_SPELLED(version)
+
 namespace {
 
-constexpr Text kVersion = Lit("talmo 1.1\n");
+constexpr Text kVersion = Lit("talmo " TALMO_RELEASE(TALMO_VERSION) "\n");
 
 // At most 24 lines of at most 79 columns: one screen of a DOS PC.
 constexpr Text kUsage = Lit(
-    "talmo 1.1 - writes the launch batch that starts the BBS for a caller\n"
+    "talmo " TALMO_RELEASE(TALMO_VERSION)
+    " - writes the launch batch that starts the BBS for a caller\n"
     "\n"
     "usage: talmo DIRECTORY MAILER RATE-MODE [NODE]\n"
     "  DIRECTORY  folder for the launch batch DOWC.BAT (DOWC<NODE>.BAT)\n"

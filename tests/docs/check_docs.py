@@ -8,9 +8,11 @@ program and with each other.
           NODE.BAT, NODE.CMD and bbs-loop each say its sentences and go on
           after exactly its faults of one call
   facts   no line of a DOS batch file holds < > or |; no manual states a
-          size in KB, a figure that the build can contradict; every manual
-          shows the SCRN: dry run; the man page renders at 80 columns with
-          no warning
+          size in KB, a figure that the build can contradict; the release
+          version is written in CMakeLists.txt alone, not in a manual, a
+          release text, the help text or a release test (the launch batch's
+          banner "TALMO v1.1" is its own fixed text); every manual shows the
+          SCRN: dry run; the man page renders at 80 columns with no warning
 
 --print readme|man|doc|places-readme|places-man|places-doc writes one
 rendering of the table, to paste into a manual after changing the table.
@@ -252,6 +254,29 @@ SIZE = re.compile(r"\d[\d,.]*\s*KB\b|about \d+ KiB")
 DOS_LOOPS = [("release", "dos", "NODE.BAT"), ("release", "win", "NODE.CMD")]
 
 
+BANNER = "This file was created by TALMO v1.1"
+
+
+def version_errors(source, texts):
+    """Where the project version of CMakeLists.txt is spelled again."""
+    with open(os.path.join(source, "CMakeLists.txt"), encoding="utf-8") as f:
+        version = re.search(r"project\(TALMO VERSION ([\d.]+)", f.read())[1]
+    spelled = re.compile(r"(?<![\d.])" + re.escape(version) + r"(?![\d.])")
+    files = dict(texts, **{
+        name: os.path.join(source, *name.split("/")) for name in [
+            "release/dos/NODE.BAT", "release/win/NODE.CMD",
+            "examples/bbs-loop", "src/main/help.cc", "release/CMakeLists.txt",
+            "tests/release/check_release.py", "tests/release/dos_shipped.py",
+            "tests/release/win_shipped.py"]})
+    errors = []
+    for name, path in files.items():
+        for n, line in enumerate(read_lines(path), 1):
+            if spelled.search(line.replace(BANNER, "")):
+                errors.append(f"{name}:{n}: the release version spelled "
+                              f"again: {line.strip()!r}")
+    return errors
+
+
 def check_facts(source):
     errors = []
     for parts in DOS_LOOPS:
@@ -267,6 +292,7 @@ def check_facts(source):
             if SIZE.search(line):
                 errors.append(f"{name}:{n}: a size the build can contradict: "
                               f"{line.strip()!r}")
+    errors += version_errors(source, texts)
     for name, path in manuals(source).items():
         with open(path, encoding="utf-8") as f:
             if not re.search(r"(talmo|TALMO) (SCRN|scrn):", f.read()):

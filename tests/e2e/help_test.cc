@@ -14,7 +14,7 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-const char kVersion[] = "talmo 1.1\n";
+const char kVersion[] = "talmo " TALMO_RELEASE "\n";
 
 // The usage text as a sysop reads it: one screen, LF line ends on POSIX,
 // and every word a new user needs.
@@ -22,7 +22,7 @@ void ExpectUsage(const std::string& text) {
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
   EXPECT_EQ(text.find('\r'), std::string::npos);
-  EXPECT_EQ(text.rfind("talmo 1.1 ", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("talmo " TALMO_RELEASE " ", 0), 0u) << text;
   std::istringstream lines(text);
   int count = 0;
   for (std::string line; std::getline(lines, line); ++count) {

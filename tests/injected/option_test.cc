@@ -54,7 +54,7 @@ std::string Crlf(const std::string& text) {
 
 TEST(Options, EachPlatformAnswersItsOwnSpellingsInItsLineEnds) {
   std::string usage = fake::Run(Tail(" --help", kPosix)).out;
-  ASSERT_EQ(usage.rfind("talmo 1.1 - ", 0), 0u);
+  ASSERT_EQ(usage.rfind("talmo " TALMO_RELEASE " - ", 0), 0u);
   for (const OptionCase& c : kCases) {
     for (auto [conventions, answer, name] :
          {std::make_tuple(kPosix, c.posix, "POSIX"), std::make_tuple(kDos, c.dos, "DOS"),
@@ -68,7 +68,7 @@ TEST(Options, EachPlatformAnswersItsOwnSpellingsInItsLineEnds) {
       }
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.screen, "");
-      std::string want = answer == Answer::kUsage ? usage : "talmo 1.1\n";
+      std::string want = answer == Answer::kUsage ? usage : "talmo " TALMO_RELEASE "\n";
       EXPECT_EQ(r.out, conventions.crlf_output ? Crlf(want) : want);
     }
   }

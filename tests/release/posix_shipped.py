@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """posix_shipped.py - runs the shell node loop bbs-loop as a sysop does.
 
-The loop names /bbs itself, so it runs in a scratch root of its own: a
-private mount namespace (unshare) in which a fresh folder, holding /bbs and
-the machine's /usr, /etc and /dev bound in, is the root (chroot). The
-loop, talmo and the stand-in mailer are in /tools, on the PATH; DOSBox is
-the machine's own. The mailer hands over one drop file from /calls per
+The loop names /bbs itself, so it runs in a scratch root of its own
+(tests/shared/scratch_root.py), whose /bbs is the test's. The loop, talmo
+and the stand-in mailer are in /tools, on the PATH; DOSBox is the
+machine's own. The mailer hands over one drop file from /calls per
 start (an empty one: no caller) and leaves STOP.NOW after the last. The
 BBS is the DOS tests' WILDCAT.COM, in /bbs/wc only, which DOSBox starts
 from the launch batch and which records each start in /bbs/WCTAIL.TXT.
@@ -19,13 +18,13 @@ Exit status: 0 passed, 1 failed, 77 skipped (no dosbox, or no namespaces).
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "shared"))
 from harness import EXAMPLE_LINE, NO_MAILER, line2_errors  # noqa: E402
+import scratch_root  # noqa: E402
 
 MAILER = """#!/bin/sh
 # The stand-in mailer: the first call file still in /calls is this caller.
@@ -39,15 +38,6 @@ done
 : > STOP.NOW
 """
 
-# Mounts the scratch root in a private namespace and runs the command in it.
-ENTER = """set -e
-root=$1; shift
-for d in usr etc dev; do mount --rbind "/$d" "$root/$d"; done
-mount -t proc proc "$root/proc"
-exec chroot "$root" /usr/bin/env -i PATH=/tools:/usr/bin:/bin \
-  HOME=/home/sysop SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TERM=dumb \
-  "$@"
-"""
 REFUSED = b"1 16800 x 2| y /ARQ\r\n"
 # What a shell says when a loop is wrong (DOSBox's sound library aside).
 UNEXPECTED = ["not found", "Illegal command", "No such file", "cannot"]
@@ -90,16 +80,9 @@ NODES = [
 
 
 def lay_out(root, node, loop, talmo, wildcat):
-    for d in ["usr", "etc", "dev", "proc", "tmp", "home/sysop", "tools",
-              "calls", "bbs/node2"]:
+    scratch_root.make(root, {"bbs-loop": loop, "talmo": talmo})
+    for d in ["calls", "bbs/node2"]:
         os.makedirs(os.path.join(root, d))
-    os.chmod(os.path.join(root, "tmp"), 0o1777)
-    for link in ["bin", "lib", "lib64", "sbin"]:
-        if os.path.islink("/" + link):
-            os.symlink(os.readlink("/" + link), os.path.join(root, link))
-    for name, source in [("bbs-loop", loop), ("talmo", talmo)]:
-        shutil.copy(source, os.path.join(root, "tools", name))
-        os.chmod(os.path.join(root, "tools", name), 0o755)
     with open(os.path.join(root, "tools", "mailer"), "w") as f:
         f.write(MAILER)
     os.chmod(os.path.join(root, "tools", "mailer"), 0o755)
@@ -109,24 +92,6 @@ def lay_out(root, node, loop, talmo, wildcat):
     for n, (line, _) in enumerate(node.calls, 1):
         with open(os.path.join(root, "calls", f"call{n}"), "wb") as f:
             f.write(line)
-
-
-def run_node(root, node):
-    """Runs the loop in the scratch root on a pseudo-terminal; gives its
-    status and the terminal's lines, or None when it did not end."""
-    unshare = ["unshare", "-m"] if os.geteuid() == 0 else \
-        ["unshare", "-rm"]
-    command = " ".join(["bbs-loop"] + node.args)
-    inner = unshare + ["sh", "-c", ENTER, "enter", root, "sh", "-c",
-                       f"{command}; echo \"status $?\""]
-    try:
-        p = subprocess.run(["script", "-qec", " ".join(
-            f"'{w}'" for w in inner), "/dev/null"], stdin=subprocess.DEVNULL,
-            capture_output=True, timeout=240, start_new_session=True)
-    except subprocess.TimeoutExpired:
-        return None
-    text = p.stdout.decode("utf-8", "replace").replace("\r", "")
-    return [x.rstrip() for x in text.split("\n") if x.strip()]
 
 
 def left_in(folder):
@@ -140,7 +105,7 @@ def left_in(folder):
 def check_node(node, args, work):
     root = os.path.join(work, node.name)
     lay_out(root, node, args.loop, args.talmo, args.wildcat)
-    lines = run_node(root, node)
+    lines = scratch_root.run(root, " ".join(["bbs-loop"] + node.args))
     if lines is None:
         return ["the loop did not end within 240 s"]
     errors = []
@@ -188,13 +153,10 @@ def main():
     ap.add_argument("--talmo", required=True)
     ap.add_argument("--wildcat", required=True)
     args = ap.parse_args()
-    for tool in ["dosbox", "unshare", "chroot", "script"]:
-        if not shutil.which(tool):
-            print(f"skipped: no {tool}")
-            return 77
-    probe = ["unshare", "-m" if os.geteuid() == 0 else "-rm", "true"]
-    if subprocess.run(probe, capture_output=True).returncode != 0:
-        print("skipped: no mount namespace for the scratch root")
+    missing = scratch_root.missing() or (
+        None if shutil.which("dosbox") else "no dosbox")
+    if missing:
+        print(f"skipped: {missing}")
         return 77
     errors = []
     with tempfile.TemporaryDirectory() as work:
