@@ -66,6 +66,9 @@ def _edge_rates():
                   "1" * n + "E-" + str(n - 5), "." + "0" * n + "1E" + str(n)]
     rates += ["1" * 5000 + "E9999", "1" * 5000 + "E-9999",
               "." + "0" * 5000 + "1E-9999", "." + "0" * 5000 + "1E9999"]
+    # Digits and exponent together pass 32,767 places either way.
+    rates += ["1" * 32740 + "E9999", "." + "0" * 32735 + "1E-9999",
+              "1" * 32740 + "E-9999", "." + "0" * 32735 + "1E9999"]
     return rates
 
 
@@ -99,9 +102,11 @@ def generated(folder, drop, count=300, seed=1994):
     base, dot, ext = drop.rpartition(".")
     out = []
     for i, rate in enumerate(_edge_rates()):
+        words = [folder, "fdsw", "3"]
         line = f"1 {rate} x 2 y {rng.choice(MARKERS)}\r\n".encode()
-        out.append((f"rate-{i}", [folder, "fdsw", "3"],
-                    {drop: line, folder: None}))
+        if len(line) > 30000:  # the rate alone, within a text's 32,750
+            words, line = [folder, "fdnc", "3"], f"1 {rate}".encode()
+        out.append((f"rate-{i}", words, {drop: line, folder: None}))
     for i in range(count):
         mailer = rng.choice(MAILERS)
         node = rng.choice(["", "", "2", "12"])
