@@ -106,18 +106,19 @@ def status_batches(target="C:\\STATUS.TXT"):
 RECORD_STATUS = "call C:\\ST.BAT"
 
 
-# The [cpu] lines of each processor DOSBox-X can be: its own default, at
-# full speed, or an 8086 or a 286 on the normal core, which keeps to their
-# instruction sets (the 8086's aliases included, and the 286's invalid-
-# opcode fault on 386 code), at a fixed speed.
+# The [cpu] lines of each processor DOSBox-X can be: its own default, or an
+# 8086 or a 286 on the normal core, which keeps to their instruction sets
+# (the 8086's aliases included, and the 286's invalid-opcode fault on 386
+# code). All run at a fixed speed: at cycles=max DOSBox-X keeps a host CPU
+# busy for every emulated millisecond, and the suite costs twice the CPU.
 CPUS = {
-    "default": ["cycles=max"],
+    "default": ["cycles=fixed 50000"],
     "8086": ["cputype=8086", "core=normal", "cycles=fixed 50000"],
     "286": ["cputype=286", "core=normal", "cycles=fixed 50000"],
 }
 
 
-def configuration(machine, autoexec, sdl=(), dosbox=(), cpu=CPUS["default"]):
+def configuration(machine, autoexec, sdl=(), dosbox=(), cpu=("cycles=max",)):
     """A DOSBox configuration: a 4 MB machine of the given type, with the
     given [cpu] lines, silent, whose autoexec runs the given lines after
     @echo off."""
