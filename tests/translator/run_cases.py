@@ -58,12 +58,6 @@ echo {marker}
 # its maintainers: a mismatch of a case named so is printed as KNOWN and
 # does not fail the run. Remove an entry once its fault is mended.
 KNOWN_FAULTS = [
-    (r"^rrc(\.b)? A .*\| (jeq|jne|jn)$",
-     "Z and N after rrc: the 8086's RCR sets neither"),
-    (r"^(incd|decd) A .*\| (jl|jge)$",
-     "V after incd or decd made of two INCs or DECs"),
-    (r"^bi[cs] \w+,stk$",
-     "a stack operand addressed past the PUSHF that keeps the flags"),
 ]
 
 

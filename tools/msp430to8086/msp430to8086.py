@@ -416,7 +416,9 @@ class Translator:
         self.out = []
         self.helpers = helpers
         self.used_memregs = used_memregs
-        self.bp = None        # what BP holds: ("sp", d) = SP + d, or None
+        self.bp = None        # what BP holds: ("sp", d) = R1 + d, or None
+        self.sp_extra = 0     # bytes this tool has pushed below R1 itself
+        self.labels = 0       # labels of its own made so far
 
     def emit(self, text):
         self.out.append("        " + text)
@@ -445,8 +447,8 @@ class Translator:
             if self.bp is not None and self.bp[0] == "sp":
                 return "bp", self.bp[1]
             self.emit("mov bp, sp")
-            self.bp = ("sp", 0)
-            return "bp", 0
+            self.bp = ("sp", -self.sp_extra)
+            return "bp", -self.sp_extra
         self.emit(f"mov bp, {name}" if name else f"mov bp, [{memreg(n)}]")
         self.bp = None
         return "bp", 0
@@ -477,7 +479,7 @@ class Translator:
             reg, delta = self.base(opd.reg, line)
             disp = opd.expr if opd.mode == "idx" else "0"
             if delta:
-                disp = f"{disp}-{delta}"
+                disp = f"{disp}{-delta:+d}"
             if disp == "0":
                 return "m", f"{size} [{reg}]"
             return "m", f"{size} [{reg}+{disp}]"
@@ -684,8 +686,10 @@ class Translator:
         later reader needs them."""
         if live:
             self.emit("pushf")
+            self.sp_extra += 2
         emit_ops()
         if live:
+            self.sp_extra -= 2
             self.emit("popf")
 
     def op_mov(self, args, byte, line, live, needed):
@@ -812,9 +816,30 @@ class Translator:
 
     def op_rrc(self, args, byte, line, live, needed):
         self.carry_in(line, "add")
-        self.shift("rcr", args[0], byte, line)
+        result = self.shift("rcr", args[0], byte, line)
+        if needed & set("ZN"):
+            self.result_flags(result, byte)
+
+    def result_flags(self, result, byte):
+        """Z and N of a result whose 8086 op set only CF (RCR), with CF
+        kept: TEST clears CF, so it is set again where it was."""
+        if result.startswith(("byte", "word")):
+            acc = "al" if byte else "ax"
+            self.emit(f"mov {acc}, {result}")
+            result = acc
+        self.labels += 1
+        carry = f"..@m{self.mod.index}_{self.labels}c"
+        done = f"..@m{self.mod.index}_{self.labels}d"
+        self.emit(f"jc {carry}")
+        self.emit(f"test {result}, {result}")
+        self.emit(f"jmp short {done}")
+        self.out.append(f"{carry}:")
+        self.emit(f"test {result}, {result}")
+        self.emit("stc")
+        self.out.append(f"{done}:")
 
     def shift(self, op86, dst, byte, line):
+        """A one-bit shift of dst; gives where the result is."""
         kind, text = self.place(dst, byte, line)
         if kind == "i":
             self.refuse(line, "an immediate destination")
@@ -823,11 +848,12 @@ class Translator:
             self.emit(f"{op86} al, 1")
             self.emit("mov ah, 0")
             self.emit(f"mov {text}, ax")
-            return
+            return "al"
         self.emit(f"{op86} {text}, 1")
         if byte and dst.mode == "reg":
             self.clear_high(dst, line)
         self.written(dst)
+        return text
 
     def op_swpb(self, args, byte, line, live, needed):
         dst = args[0]
@@ -959,7 +985,9 @@ class Translator:
         kind, text = self.place(dst, byte, line)
         if kind == "i":
             self.refuse(line, "an immediate destination")
-        if "C" in needed or kind == "r16" or (n == 2 and kind == "m"):
+        # Two INCs or DECs may overflow on the first and not the second.
+        if "C" in needed or kind == "r16" or (n == 2 and (kind == "m" or
+                                                        needed)):
             self.two(long, Operand("imm", expr=str(n)), dst, byte, line,
                      needed)
         else:
