@@ -69,11 +69,11 @@ class Refusal(Exception):
 # ---------------------------------------------------------------------------
 # The register mapping
 
-REG8086 = {12: "bx", 13: "si", 14: "di", 15: "dx", 11: "cx"}
+REG8086 = {12: "bx", 13: "si", 14: "di", 15: "dx", 10: "cx"}
 BYTE8086 = {"bx": "bl", "dx": "dl", "cx": "cl", "ax": "al"}
 HIGH8086 = {"bx": "bh", "dx": "dh", "cx": "ch", "ax": "ah"}
 BASE8086 = ("bx", "si", "di")  # registers the 8086 can index by (BP aside)
-MEMREGS = range(4, 11)
+MEMREGS = [n for n in range(4, 12) if n not in REG8086]
 
 
 def memreg(n):
@@ -599,7 +599,7 @@ class Translator:
         """R2 read as data: the MSP430 status word, built in AX by a helper
         that keeps the 8086 flags as they are."""
         sense = self.sense_of(line, "CZNV")
-        self.helpers.add(sense)
+        self.helpers.add(("status", sense))
         self.emit(f"call msp_status_{sense}")
         self.bp = None
 
@@ -1035,9 +1035,63 @@ class Translator:
             live = (live - set(sets)) | set(reads)
         return live_after, needed
 
+    def saves(self, lines, i):
+        """The K of a run "push r10 .. push rK" from lines[i] (K < 10), as
+        clang starts a function that keeps R10..RK, else None."""
+        k = 10
+        while i + 10 - k < len(lines):
+            line = lines[i + 10 - k]
+            if line.kind != "insn" or line.op != "push" or \
+                    line.args != [f"r{k}"] or k < 4:
+                break
+            k -= 1
+        return k + 1 if k < 9 else None
+
+    def restores(self, lines, i):
+        """The K of a run "pop rK .. pop r10, ret" from lines[i] (K < 10),
+        as clang ends such a function, else None."""
+        first = lines[i]
+        if first.kind != "insn" or first.op != "pop" or \
+                not re.match(r"^r[4-9]$", first.args[0] if first.args
+                             else ""):
+            return None
+        k = int(first.args[0][1:])
+        for n in range(k, 11):
+            j = i + n - k
+            if j >= len(lines) or lines[j].kind != "insn" or \
+                    lines[j].op != "pop" or lines[j].args != [f"r{n}"]:
+                return None
+        j = i + 11 - k
+        if j < len(lines) and lines[j].kind == "insn" and lines[j].op == "ret":
+            return k
+        return None
+
     def run(self):
         live_after, needed = self.flags()
-        for line in self.chunk.lines:
+        lines, i = self.chunk.lines, 0
+        while i < len(lines):
+            line = lines[i]
+            i += 1
+            # The saving and restoring of R10..RK is shared by every
+            # function: a call and a jump instead of 4 bytes a register.
+            k = self.saves(lines, i - 1)
+            if k is not None:
+                for n in range(10, k - 1, -1):
+                    self.out.append(f"        ; push\tr{n}")
+                self.emit(f"call msp_save_{k}")
+                self.helpers.add(("save", k))
+                self.bp = None
+                i += 10 - k
+                continue
+            k = self.restores(lines, i - 1)
+            if k is not None:
+                for n in range(k, 11):
+                    self.out.append(f"        ; pop\tr{n}")
+                self.out.append("        ; ret")
+                self.emit(f"jmp msp_restore_{k}")
+                self.helpers.add(("restore", k))
+                i += 11 - k
+                continue
             if line.kind == "label":
                 self.out.append(f"{line.op}:")
                 self.bp = None
@@ -1048,7 +1102,30 @@ class Translator:
             elif line.op != ".p2align":
                 # Code needs no alignment on the 8086; anything else is data.
                 self.refuse(line, f"data directive {line.op} in code")
-        return self.out
+        return drop_reloads(self.out)
+
+
+# A move back of what the move just before it moved: AX and the other
+# operand are equal already. Only registers and stack words: a word of our
+# data may be one that an interrupt handler changes.
+RELOAD = re.compile(r"^        mov (ax|bx|si|di|dx|cx|word \[bp[^\]]*\]), "
+                    r"(ax|bx|si|di|dx|cx|word \[bp[^\]]*\])$")
+
+
+def drop_reloads(out):
+    """The translated lines without such moves back."""
+    kept, last = [], None
+    for text in out:
+        if text.startswith("        ;"):
+            kept.append(text)
+            continue
+        m = RELOAD.match(text)
+        if m and last and (m.group(1), m.group(2)) == (last[1], last[0]) \
+                and "ax" in (m.group(1), m.group(2)):
+            continue
+        last = (m.group(1), m.group(2)) if m else None
+        kept.append(text)
+    return kept
 
 
 # How each sense finds the MSP430 C in the saved 8086 flags (in BP): the
@@ -1070,6 +1147,30 @@ def status_helper(sense):
             "popf", "ret"]
     return [f"msp_status_{sense}:"] + [
         b if b.startswith(".") else "        " + b for b in body]
+
+
+def register_text(n):
+    return REG8086[n] if n in REG8086 else f"word [{memreg(n)}]"
+
+
+def helper_lines(helpers):
+    """The shared routines the kept code calls: the status words, and the
+    saving and restoring of R10..RK (the restores as one chain)."""
+    out = []
+    for kind, arg in sorted(helpers, key=str):
+        if kind == "status":
+            out += status_helper(arg)
+        elif kind == "save":
+            out += [f"msp_save_{arg}:", "        pop ax"]
+            out += [f"        push {register_text(n)}"
+                    for n in range(10, arg - 1, -1)]
+            out += ["        jmp ax"]
+    restores = [arg for kind, arg in helpers if kind == "restore"]
+    if restores:
+        for n in range(min(restores), 10):
+            out += [f"msp_restore_{n}:", f"        pop {register_text(n)}"]
+        out += [f"        pop {register_text(10)}", "        ret"]
+    return out
 
 
 # ---------------------------------------------------------------------------
@@ -1209,7 +1310,7 @@ def translate(inputs, asm_files, map_file):
             chunk.dropped = False
             chunk.mod = mod
             for name in chunk.defines:
-                if name in NASM_WORDS or name.startswith("msp_"):
+                if name in NASM_WORDS or name.lower().startswith("msp_"):
                     raise Refusal(chunk.where, f"symbol {name} clashes with "
                                                "a name of the 8086 side")
                 if name in owner:
@@ -1267,6 +1368,10 @@ def translate(inputs, asm_files, map_file):
            "        cpu 8086", "        bits 16", "        org 0x100"]
     if map_file:
         out.append(f"        [map symbols {map_file}]")
+    # The hand-written routines name the registers R4..R11 through these.
+    for n in range(4, 12):
+        out.append(f"%define MSP_R{n} "
+                   + (REG8086[n] if n in REG8086 else f"word [{memreg(n)}]"))
     out += ["        section .text", "        section .data align=2",
             "        section .bss align=2", "com_bss_start:",
             "        section .text"]
@@ -1281,8 +1386,7 @@ def translate(inputs, asm_files, map_file):
                         id(chunk) in keep:
                     out += text[id(chunk)]
         if kind == "text":
-            for sense in sorted(helpers):
-                out += status_helper(sense)
+            out += helper_lines(helpers)
         if kind == "bss":
             # All of them: the runtime routines use R8..R10 as well.
             for n in MEMREGS:

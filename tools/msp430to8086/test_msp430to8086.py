@@ -210,6 +210,24 @@ class Translations(Work):
           "inc word [msp_r9]", "inc word [msp_r9]", "popf", "jz L0_1"]),
         ("push of an immediate", ["push #7", "ret"], ["mov ax, 7",
                                                       "push ax"]),
+        # A stack word addressed while PUSHF keeps the flags is 2 further.
+        ("stack operand under pushf",
+         ["cmp r12, r13", "bis #1, 2(r1)", "jeq .L1", ".L1:", "ret"],
+         ["cmp si, bx", "pushf", "mov bp, sp", "or word [bp+2+2], 1",
+          "popf", "jz L0_1"]),
+        # RCR sets neither ZF nor SF; two DECs can lose V.
+        ("rrc read for Z", ["clrc", "rrc r12", "jeq .L1", ".L1:", "ret"],
+         ["rcr bx, 1", "jc ..@m0_1c", "test bx, bx"]),
+        ("decd read for V", ["decd r12", "jge .L1", ".L1:", "ret"],
+         ["sub bx, 2", "jge L0_1"]),
+        # R10..RK are saved and restored by shared routines.
+        ("saves and restores",
+         ["push r10", "push r9", "push r8", "mov r12, r8", "pop r8",
+          "pop r9", "pop r10", "ret"],
+         ["call msp_save_8", "mov word [msp_r8], bx", "jmp msp_restore_8"]),
+        ("no move back of what was just moved",
+         ["mov.b 1(r12), r13", "add.b #1, r13", "ret"],
+         ["mov ah, 0", "mov si, ax", "add al, 1"]),
     ]
 
     def test_forms(self):

@@ -1,13 +1,15 @@
 ; dos.asm - the DOS layer's machine-level routines, declared in dos.h: DOS
 ; and BIOS calls, far memory and I/O ports. Each takes its arguments in BX,
-; SI, DI, DX and gives its result in BX, as the compiled code calls them,
-; and keeps ES equal to DS, as the compiled code expects.
+; SI, DI, DX and gives its result in BX, as the compiled code calls them;
+; each keeps CX (a register the compiled code expects kept) and ES equal
+; to DS.
 
         section .text
 
 ; bool Int21(Regs* r): int 21h with the registers of *r, which gets them
 ; back; true when DOS reports a failure (carry set).
 Int21:
+        push    cx
         push    bx
         mov     ax, [bx]
         mov     cx, [bx+4]
@@ -21,16 +23,19 @@ Int21:
         mov     [bp+6], dx
         sbb     bx, bx
         neg     bx
+        pop     cx
         ret
 
 ; unsigned Int10(ax, bx, dx): BIOS video service ax with bx and dx; gives
 ; dx back. Some video BIOSes change registers they do not return.
 Int10:
+        push    cx
         mov     ax, bx
         mov     bx, si
         mov     dx, di
         int     0x10
         mov     bx, dx
+        pop     cx
         ret
 
 ; unsigned char PeekByte(seg, off) and unsigned PeekWord(seg, off).
@@ -116,15 +121,18 @@ StayResident:
 ; unsigned Version(): the major DOS version in the low byte, the minor in
 ; the high one (int 21h, 30h).
 DosVersion:
+        push    cx
         mov     ax, 0x3000
         int     0x21
         mov     bx, ax
+        pop     cx
         ret
 
 ; unsigned ExtendedError(): the extended error of the last failed call
 ; (int 21h, 5900h), which changes every register but the segment and
 ; stack ones, and those are kept here.
 ExtendedError:
+        push    cx
         push    ds
         push    es
         mov     ax, 0x5900
@@ -133,6 +141,7 @@ ExtendedError:
         pop     es
         pop     ds
         mov     bx, ax
+        pop     cx
         ret
 
 ; bool KeyWaiting(): whether the BIOS holds a key (int 16h, 01h); and

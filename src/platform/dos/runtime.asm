@@ -1,29 +1,35 @@
 ; runtime.asm - the routines the compiled code calls on its own: clang's
 ; MSP430 multiply and divide helpers and the memory moves, for the 8086.
-; Registers as the compiled code sees them: R12..R15 = BX, SI, DI, DX,
-; R11 = CX, R4..R10 = the words msp_r4..msp_r10; a 32-bit value is R12
-; (low) with R13 (high), a 64-bit one R12..R15 from the low word up. Each
-; keeps SP and R4..R10; AX, BP and the other registers are free.
+; Registers as the compiled code sees them: R12..R15 = BX, SI, DI, DX, and
+; R4..R11 as the translator maps them, named MSP_R4..MSP_R11 (CX is one of
+; them); a 32-bit value is R12 (low) with R13 (high), a 64-bit one R12..R15
+; from the low word up. Each routine keeps SP, CX and the memory words;
+; AX, BP, BX, SI, DI and DX are free.
 
         section .text
 
 ; void* memset(dest, byte, n)
 memset:
+        push    cx
         mov     ax, si
         mov     cx, di
         mov     di, bx
         rep     stosb
+        pop     cx
         ret
 
 ; void* memcpy(dest, src, n)
 memcpy:
+        push    cx
         mov     cx, di
         mov     di, bx
         rep     movsb
+        pop     cx
         ret
 
 ; void* memmove(dest, src, n): backwards when dest lies above src.
 memmove:
+        push    cx
         mov     cx, di
         mov     di, bx
         cmp     di, si
@@ -35,8 +41,10 @@ memmove:
         std
         rep     movsb
         cld
+        pop     cx
         ret
 .up:    rep     movsb
+        pop     cx
         ret
 
 ; R12 = R12 * R13, 16 bits.
@@ -51,13 +59,13 @@ __mspabi_mpyi:
 __mspabi_mpyl:
         mov     ax, bx
         mul     dx
-        mov     cx, ax
+        mov     bp, ax
         mov     ax, si
         mul     di
-        add     cx, ax
+        add     bp, ax
         mov     ax, bx
         mul     di
-        add     dx, cx
+        add     dx, bp
         mov     bx, ax
         mov     si, dx
         ret
@@ -65,17 +73,19 @@ __mspabi_mpyl:
 ; R12..R15 = R8..R11 * R12..R15, 64 bits, by words: each partial product
 ; a[i] * b[j] with i + j < 4 is added in with its carry word.
 __mspabi_mpyll:
+        push    cx
         mov     [mpy_b], bx
         mov     [mpy_b+2], si
         mov     [mpy_b+4], di
         mov     [mpy_b+6], dx
-        mov     ax, [msp_r8]
+        mov     ax, MSP_R8
         mov     [mpy_a], ax
-        mov     ax, [msp_r9]
+        mov     ax, MSP_R9
         mov     [mpy_a+2], ax
-        mov     ax, [msp_r10]
+        mov     ax, MSP_R10
         mov     [mpy_a+4], ax
-        mov     [mpy_a+6], cx
+        mov     ax, MSP_R11
+        mov     [mpy_a+6], ax
         xor     ax, ax
         mov     [mpy_r], ax
         mov     [mpy_r+2], ax
@@ -104,6 +114,7 @@ __mspabi_mpyll:
         mov     si, [mpy_r+2]
         mov     di, [mpy_r+4]
         mov     dx, [mpy_r+6]
+        pop     cx
         ret
 
 ; R12 = R12 / R13 and R12 = R12 % R13, unsigned, 16 bits.
@@ -135,6 +146,7 @@ __mspabi_remul:
 ; SI:BX / DX:DI by shift and subtract: the quotient in SI:BX, the
 ; remainder in BP:AX. Division by zero gives all ones and the dividend.
 divide_unsigned_long:
+        push    cx
         xor     ax, ax
         xor     bp, bp
         mov     cx, 32
@@ -152,6 +164,7 @@ divide_unsigned_long:
         sbb     bp, dx
         inc     bx
 .keep:  loop    .next
+        pop     cx
         ret
 
         section .bss
