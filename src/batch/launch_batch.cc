@@ -24,22 +24,24 @@ Text LaunchBatchName(Text directory, Text node) {
   return name.Finish();
 }
 
-// One line of the launch batch, and the place its writing stops at.
-struct BatchLine {
-  Site site;
-  Text text;
-};
+// The places that writing each line of the launch batch stops at.
+constexpr Site kLineSites[] = {kAtBatchLine1, kAtBatchLine2, kAtBatchLine3,
+                               kAtBatchLine4, kAtBatchLine5, kAtBatchLine6};
+constexpr unsigned kLines = sizeof kLineSites / sizeof kLineSites[0];
 
 }  // namespace
 
 void WriteLaunchBatch(Text directory, Text node, Text bbs_command) {
-  const BatchLine lines[] = {
-      {kAtBatchLine1, Lit("@ECHO OFF")}, {kAtBatchLine2, bbs_command},
-      {kAtBatchLine3, kRule},            {kAtBatchLine4, kCreatedBy},
-      {kAtBatchLine5, kNotice},          {kAtBatchLine6, kRule}};
-  OpenTextFile(kAtBatchOpen, kChannel, LaunchBatchName(directory, node),
-               Direction::kWrite);
-  for (const BatchLine& line : lines) WriteLine(line.site, kChannel, line.text);
+  const Text lines[kLines] = {Lit("@ECHO OFF"), bbs_command, kRule,
+                              kCreatedBy,       kNotice,     kRule};
+  Text name = LaunchBatchName(directory, node);
+  OpenTextFile(kAtBatchOpen, kChannel, name, Direction::kWrite);
+  for (unsigned i = 0; i < kLines; ++i) {
+    WriteLine(kLineSites[i], kChannel, lines[i]);
+  }
   CloseTextFile(kAtBatchClose, kChannel);
+  // Where the platform's writes need it, the batch is read back: the BBS
+  // starts from what the disk holds, not from what was handed over.
+  ReadBackTextFile(kAtBatchReadBack, kChannel, name, lines, kLines);
   EndRun(kExitDone);
 }

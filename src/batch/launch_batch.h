@@ -6,7 +6,9 @@
 
 // Writes directory + "\DOWC.BAT" (or "\DOWC" + node + ".BAT"), whose second
 // line is bbs_command, and ends the run with status 0. Stops with the file
-// layer's number when the file cannot be written.
+// layer's number when the file cannot be written, and with 61, the batch
+// emptied, when it does not read back as written where the platform's
+// writes need reading back.
 [[noreturn]] void WriteLaunchBatch(Text directory, Text node, Text bbs_command);
 
 #endif  // TALMO_BATCH_LAUNCH_BATCH_H

@@ -185,6 +185,13 @@ Status Truncate(Handle handle);
 // Closes the handle; it is gone even when this fails.
 Status Close(Handle handle);
 
+// Whether a write that this platform reports done may yet not be on the
+// disk. True on DOS, whose emulators take writes to a full host disk as
+// done and leave NUL bytes where the data should be: the core then reads
+// each disk file that it has written and closed back. The same on every
+// call. Does not block; never fails.
+bool WritesNeedReadBack();
+
 // The process's standard output, for the "CONS:" device and the help and
 // version texts.
 Handle StandardOutput();

@@ -62,6 +62,7 @@ enum Site : unsigned {
   kAtBatchLine5 = 425,
   kAtBatchLine6 = 426,
   kAtBatchClose = 430,      // closing it
+  kAtBatchReadBack = 440,   // reading it back, on DOS
 };
 
 // Writes "Error N" (and " at pgm-ctr: P" when the position is not 0) on a

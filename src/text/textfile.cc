@@ -201,6 +201,37 @@ platform::Status Release(TextFile* f) {
 
 const Text kLineEnd = Lit("\r\n");
 
+// Whether the next bytes of f, open for reading, are text; takes those that
+// are.
+bool Holds(Site site, TextFile* f, Text text) {
+  for (unsigned i = 0; i < text.len; ++i) {
+    if (Peek(site, f) != text.at(i)) return false;
+    ++f->index;
+  }
+  return true;
+}
+
+// Whether the disk file of f, open for reading, holds exactly the lines,
+// each ended by CR LF. Reads only as far as the first difference.
+bool HoldsLines(Site site, TextFile* f, const Text* lines, unsigned count) {
+  for (unsigned i = 0; i < count; ++i) {
+    if (!Holds(site, f, lines[i]) || !Holds(site, f, kLineEnd)) return false;
+  }
+  return Peek(site, f) < 0;
+}
+
+// Empties the file name after a failed write, as far as the platform lets:
+// the failure is what the run reports.
+void Empty(Text name) {
+  platform::Handle handle;
+  if (platform::Open(name.bytes, name.len, platform::Access::kWrite,
+                     &handle) != platform::kDone) {
+    return;
+  }
+  platform::Truncate(handle);
+  platform::Close(handle);
+}
+
 }  // namespace
 
 void OpenTextFile(Site site, int channel, Text name, Direction direction) {
@@ -293,6 +324,18 @@ void WriteStandardOutput(Site site, Text text) {
   bool device = true;
   platform::IsCharDevice(out, &device);
   RunTimeStop(WriteError(status, !device), site);
+}
+
+void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
+                      unsigned count) {
+  if (!platform::WritesNeedReadBack() || FindDevice(name) != nullptr) return;
+  OpenTextFile(site, channel, name, Direction::kRead);
+  TextFile* f = Find(channel);
+  bool same = f->kind != Kind::kDisk || HoldsLines(site, f, lines, count);
+  CloseTextFile(site, channel);
+  if (same) return;
+  Empty(name);
+  RunTimeStop(kErrDiskFull, site);
 }
 
 void CloseTextFile(Site site, int channel) {

@@ -33,6 +33,15 @@ void WriteLine(Site site, int channel, Text text);
 // written stays, as standard output may be a log that is added to.
 void WriteStandardOutput(Site site, Text text);
 
+// Reads the file name, which channel has written and closed, back on
+// channel and compares it with the lines given to WriteLine, each with its
+// CR LF; only where the platform's writes need reading back, and never on a
+// device. A difference is a failed write: the file is emptied and the run
+// stops with 61 (disk full). Stops with the number of the open's or the
+// platform's failure when the file cannot be read.
+void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
+                      unsigned count);
+
 // Closes channel; a channel that is not open is no failure. Stops with the
 // platform's failure; the channel is closed all the same.
 void CloseTextFile(Site site, int channel);

@@ -22,7 +22,7 @@ const std::set<int> kStatuses = {0,  1,  5,  7,  15, 27, 51, 52, 53, 54, 55, 57,
 const std::vector<std::string> kSites = {"100", "110", "120", "200", "210", "220",
                                          "230", "300", "310", "320", "400", "410",
                                          "421", "422", "423", "424", "425", "426",
-                                         "430"};
+                                         "430", "440"};
 
 std::vector<std::string> Words(const std::string& tail) {
   std::vector<std::string> words;
@@ -62,10 +62,11 @@ bool EndsWith(const std::string& s, const std::string& end) {
 }  // namespace
 
 // Input: options (bit 0: an old launch batch; bit 1: the break key pressed;
-// bit 2: the drop file is a character device; bits 3-5: short reads), the
-// call that fails, which of its kind, the failure (0-63 a DOS code, 64-79 a
-// hardware failure, 80-95 a short write, above: none), the length of the
-// command tail, the tail, then the drop file's bytes.
+// bit 2: the drop file is a character device; bits 3-5: short reads; bit 6:
+// writes are read back, as on DOS), the call that fails, which of its kind,
+// the failure (0-63 a DOS code, 64-79 a hardware failure, 80-95 a short
+// write, 96-99 a lost write, above: none), the length of the command tail,
+// the tail, then the drop file's bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5 || size < 5u + data[4]) return 0;
   static const unsigned kPieces[] = {0, 1, 2, 5, 64, 127, 128, 300};
@@ -77,7 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   world.folders = {"C:\\WC"};
   world.break_pressed = (options & 2) != 0;
   world.read_piece = kPieces[(options >> 3) & 7];
-  if (data[1] % 12 < static_cast<int>(fake::Call::kCount) && data[3] < 96) {
+  world.read_back = (options & 64) != 0;
+  // A lost write is found only where writes are read back; elsewhere the
+  // platform reports a full disk itself.
+  unsigned faults = world.read_back ? 100 : 96;
+  if (data[1] % 12 < static_cast<int>(fake::Call::kCount) && data[3] < faults) {
     world.fault.call = static_cast<fake::Call>(data[1] % 12);
     world.fault.nth = 1 + data[2] % 16;
     world.fault.sticky = (data[2] & 16) != 0;
@@ -85,18 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       world.fault.status = data[3];
     } else if (data[3] < 80) {
       world.fault.status = platform::kHardwareFailure + (data[3] - 64);
-    } else {
+    } else if (data[3] < 96) {
       world.fault.short_write = true;
       world.fault.short_by = data[3] - 79u;
+    } else {
+      world.fault.lost_write = true;
     }
   }
 
   std::vector<std::string> words = Words(world.tail);
   fake::File drop_file{drop, (options & 4) != 0, false};
   world.files["DOBBS.BAT"] = drop_file;
-  std::string node_drop = fake::Key("dobbs" + words[3] + ".bat").substr(0, 255);
+  std::string node_drop = fake::Key("dobbs" + words[3] + ".bat");
   world.files[node_drop] = drop_file;
-  std::string batch = fake::Key(words[0] + "\\DOWC" + words[3] + ".BAT").substr(0, 255);
+  std::string batch = fake::Key(words[0] + "\\DOWC" + words[3] + ".BAT");
   bool device = batch.size() >= 5 &&
                 std::set<std::string>{"NULL:", "SCRN:", "CONS:", "KYBD:", "LPT1:",
                                       "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:",
@@ -110,10 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CHECK(kStatuses.count(r.status) > 0);
   CHECK(r.open_handles == 0);
-  // Only the first line of the drop file is read, one piece ahead at most.
+  // Only the first line of the drop file is read, one piece ahead at most;
+  // a read-back reads the launch batch, which is at most 256 bytes longer.
   size_t first_line = drop.find_first_of("\r\x1a");
-  CHECK(r.most_read <= (first_line == std::string::npos ? drop.size() : first_line) +
-                           2 + 128);
+  size_t drop_read = (first_line == std::string::npos ? drop.size() : first_line) + 2 + 128;
+  CHECK(r.most_read <= drop_read + (world.read_back ? drop_read + 256 : 0));
   // No file but the launch batch is ever changed, made or removed.
   for (const auto& [name, file] : world.files) {
     if (name != batch) CHECK(r.files.count(name) && r.files.at(name) == file);

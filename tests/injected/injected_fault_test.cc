@@ -92,10 +92,14 @@ std::vector<Scenario> Scenarios() {
                  Drop(" CONS: FDML 4 7", "DOBBS7.BAT", "1 7200 x 3 y /NONE\r\n"),
                  "<stdout>", "WILDCAT /B 7200 3 /T", false,
                  {0, 31, platform::kHardwareFailure}});
+  Scenario dos = existing;
+  dos.what = "FDSW, launch batch already there, read back as on DOS";
+  dos.world.read_back = true;
+  all.push_back(dos);
   return all;
 }
 
-enum class Phase { kRead, kBatchOpen, kBatchWrite, kBatchClose };
+enum class Phase { kRead, kBatchOpen, kBatchWrite, kBatchClose, kReadBack };
 
 struct Expected {
   Phase phase;
@@ -108,9 +112,12 @@ Expected Locate(const Scenario& s, const std::vector<CallRecord>& trace,
                 size_t at) {
   const CallRecord& call = trace[at];
   int same = 0;  // earlier calls of this kind on this file
+  bool closed = false;  // the launch batch was written and closed before
   for (size_t i = 0; i < at; ++i) {
     if (trace[i].call == call.call && trace[i].name == call.name) ++same;
+    closed = closed || (trace[i].call == Call::kClose && trace[i].name == s.batch);
   }
+  if (closed) return {Phase::kReadBack, 440};
   if (call.name != s.batch) {
     switch (call.call) {
       case Call::kClose: return {Phase::kRead, 230};
@@ -189,6 +196,7 @@ void Check(const Scenario& s, const Result& r, const Expected& e, int error) {
       EXPECT_EQ(now->second.bytes, "");  // never a partial launch batch
       break;
     case Phase::kBatchClose:
+    case Phase::kReadBack:  // what was read back matched, as far as it went
       if (on_disk) {
         ASSERT_NE(now, r.files.end());
       }
@@ -206,6 +214,12 @@ long FailEveryCall(const Scenario& s, bool early_codes) {
   EXPECT_EQ(base.status, 0) << base.screen;
   EXPECT_EQ(s.batch == "<stdout>" ? base.out : base.files[s.batch].bytes,
             support::LaunchBatch(s.bbs));
+  // Only where the platform asks for it is the written batch read back.
+  bool read_back = false;
+  for (const CallRecord& c : base.trace) {
+    read_back = read_back || (c.call == Call::kRead && c.name == s.batch);
+  }
+  EXPECT_EQ(read_back, clean.read_back);
   long runs = 0;
   int counts[static_cast<int>(Call::kCount)] = {};
   for (size_t at = 0; at < base.trace.size(); ++at) {
@@ -233,23 +247,39 @@ long FailEveryCall(const Scenario& s, bool early_codes) {
         faults.push_back(f);
       }
     }
+    // A write reported done that left NUL bytes, this one or all from it
+    // on: where writes are read back, the difference is a disk full.
+    if (call.call == Call::kWrite && clean.read_back) {
+      for (bool sticky_loss : {false, true}) {
+        Fault f;
+        f.call = call.call;
+        f.nth = nth;
+        f.lost_write = true;
+        f.sticky = sticky_loss;
+        faults.push_back(f);
+      }
+    }
     for (const Fault& f : faults) {
       World w = clean;
       w.fault = f;
       int error = f.short_write ? (s.batch == "<stdout>" ? 57 : 61)
-                                : NumberOf(f.status, early_codes);
+                  : f.lost_write ? 61
+                                 : NumberOf(f.status, early_codes);
       // "File not found" from opening the launch batch is the way to
       // creating it: the run goes on.
-      if (call.call == Call::kOpen && call.name == s.batch &&
+      if (call.call == Call::kOpen && e.phase == Phase::kBatchOpen &&
           f.status == platform::kFileNotFound) {
         error = 0;
       }
       SCOPED_TRACE(std::string(s.what) + ": " + fake::NameOf(f.call) + " #" +
                    std::to_string(f.nth) + " of " + call.name +
                    (f.short_write ? " short by " + std::to_string(f.short_by)
-                                  : " status " + std::to_string(f.status)) +
+                    : f.lost_write ? std::string(" lost")
+                                   : " status " + std::to_string(f.status)) +
                    (f.sticky ? ", sticky" : ""));
-      Check(s, fake::Run(w), e, error);
+      // A lost write is found by the read-back, which empties the batch.
+      Check(s, fake::Run(w), f.lost_write ? Expected{Phase::kBatchWrite, 440} : e,
+            error);
       ++runs;
       if (::testing::Test::HasFailure()) return runs;
     }
@@ -264,14 +294,36 @@ TEST_P(EveryCall, FailsWithEachPlatformStatusAndStopsCleanly) {
 }
 
 std::string ScenarioName(const ::testing::TestParamInfo<size_t>& info) {
-  static const char* const kNames[] = {"NewBatch", "OldBatch", "LongLine",
-                                       "DeviceDropFile", "ConsDevice"};
+  static const char* const kNames[] = {"NewBatch",       "OldBatch",
+                                       "LongLine",       "DeviceDropFile",
+                                       "ConsDevice",     "ReadBackOnDos"};
   return kNames[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EveryCall,
                          ::testing::Range<size_t>(0, Scenarios().size()),
                          ScenarioName);
+
+// Where writes are read back, a device never is: "SCRN:" and "NULL:", or a
+// launch batch name that the platform opens as a character device.
+TEST(ReadBack, NeverReadsADevice) {
+  struct {
+    const char* dir;
+    bool device_file;  // DOWC2.BAT in it is a character device
+  } const kCases[] = {{"SCRN:", false}, {"NULL:", false}, {"C:\\WC", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.dir);
+    World w = Drop(std::string(" ") + c.dir + " FDSW 3 2", "DOBBS.BAT",
+                   "1 16800 x 2 y /ARQ\r\n");
+    w.read_back = true;
+    if (c.device_file) w.files["C:\\WC\\DOWC2.BAT"] = fake::File{"", true, false};
+    Result r = fake::Run(w);
+    EXPECT_EQ(r.status, 0) << r.screen;
+    for (const CallRecord& call : r.trace) {
+      EXPECT_FALSE(call.call == Call::kRead && call.name != "DOBBS.BAT") << call.name;
+    }
+  }
+}
 
 TEST(FaultInjection, EarlyDosReadsEveryLaterCodeAsASharingFailure) {
   Scenario s = Scenarios()[0];

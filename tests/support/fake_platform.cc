@@ -261,6 +261,8 @@ using fake::g_world;
 
 Conventions UserConventions() { return g_world.conventions; }
 
+bool WritesNeedReadBack() { return g_world.read_back; }
+
 unsigned long CommandTail(char* buf, unsigned long cap) {
   const std::string& tail = g_world.tail;
   std::memcpy(buf, tail.data(), tail.size() < cap ? tail.size() : cap);
@@ -408,9 +410,16 @@ Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
   const std::string& key = fake::NameOfHandle(handle);
   const fake::Fault& f = g_world.fault;
   unsigned want = n;
+  std::string lost;
   if (fake::Hit(Call::kWrite)) {
-    if (!f.short_write) return fake::Record(Call::kWrite, key, fake::FaultStatus());
-    want = n > f.short_by ? n - f.short_by : 0;
+    if (f.lost_write) {
+      lost.assign(n, '\0');
+      buf = lost.data();
+    } else if (!f.short_write) {
+      return fake::Record(Call::kWrite, key, fake::FaultStatus());
+    } else {
+      want = n > f.short_by ? n - f.short_by : 0;
+    }
   }
   if (handle == fake::kStdout) {
     g_result.out.append(buf, want);

@@ -24,6 +24,8 @@ const char* NameOf(Call call);
 // The nth call of one kind (counting from 1) fails with status; with
 // sticky, every later call of that kind fails too. A short write instead
 // writes `short_by` bytes fewer than asked (at least none) and reports done.
+// A lost write reports every byte written but leaves NUL bytes in their
+// place, as DOSBox does on a full host disk.
 struct Fault {
   Call call = Call::kCount;  // kCount: no fault
   int nth = 0;
@@ -31,6 +33,7 @@ struct Fault {
   bool sticky = false;
   bool short_write = false;
   unsigned short_by = 1;
+  bool lost_write = false;
 };
 
 struct File {
@@ -55,6 +58,7 @@ struct World {
   std::set<std::string> folders;    // keyed like files
   Fault fault;
   bool early_codes = false;         // failures reported as by DOS before 3
+  bool read_back = false;           // WritesNeedReadBack(), as on DOS
   platform::Conventions conventions{true, false, false};  // as on POSIX
   bool break_pressed = false;       // TakeBreak() reports a break once
   unsigned read_piece = 0;          // when not 0, reads give at most this much

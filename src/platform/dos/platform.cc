@@ -296,6 +296,9 @@ Status Close(Handle handle) {
   return FileCall(&r);
 }
 
+// DOSBox writes to a full host disk report every byte written.
+bool WritesNeedReadBack() { return true; }
+
 Handle StandardOutput() { return 1; }
 
 // ---------------------------------------------------------------------------

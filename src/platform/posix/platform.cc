@@ -610,6 +610,9 @@ Status Close(Handle handle) {
   return close(handle) == 0 ? kDone : FromErrno(errno);
 }
 
+// write(2) reports a full disk itself, as a short write or ENOSPC.
+bool WritesNeedReadBack() { return false; }
+
 Handle StandardOutput() { return STDOUT_FILENO; }
 
 // ---------------------------------------------------------------------------

@@ -470,6 +470,9 @@ Status Close(Handle handle) {
   return CloseHandle(ToWindows(handle)) ? kDone : LastError();
 }
 
+// WriteFile reports a full disk itself, as ERROR_DISK_FULL.
+bool WritesNeedReadBack() { return false; }
+
 Handle StandardOutput() { return FromWindows(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 // ---------------------------------------------------------------------------
