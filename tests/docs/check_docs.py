@@ -30,9 +30,9 @@ import textwrap
 
 KINDS = {"-": None, "call": "A fault of one call: the loop goes on.",
          "setup": "A setup mistake: the loop ends.",
-         "break": "The loop ends."}
+         "end": "The loop ends."}
 SHORT_KINDS = {"-": "starts the BBS", "call": "goes on (fault of one call)",
-               "setup": "ends (setup mistake)", "break": "ends"}
+               "setup": "ends (setup mistake)", "end": "ends"}
 
 
 class Table:
