@@ -9,7 +9,7 @@ start (an empty one: no caller) and leaves STOP.NOW after the last. The
 BBS is the DOS tests' WILDCAT.COM, in /bbs/wc only, which DOSBox starts
 from the launch batch and which records each start in /bbs/WCTAIL.TXT.
 The loop runs as "bbs-loop 2" on a pseudo-terminal, as in a sysop's
-window; each node below checks every BBS start, the terminal's lines of
+window, and once with none, as from cron; each node below checks every BBS start, the terminal's lines of
 talmo and of the loop, the loop's status and every file left under /bbs.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no dosbox, or no namespaces).
@@ -47,12 +47,14 @@ class Node:
     """One node loop, as in dos_shipped.py: its calls, each with the
     arguments WILDCAT.COM must receive (None: no BBS start); the
     terminal's lines of talmo and of the loop; the loop's own status;
-    whether the BBS folder is there; and how the loop ends: at STOP.NOW,
-    having taken every call, or at a setup mistake, at its first call."""
+    whether the BBS folder is there; how the loop ends: at STOP.NOW,
+    having taken every call, or at a setup mistake, at its first call; and
+    whether it runs on a terminal or, as from cron, with none."""
 
     def __init__(self, name, calls, lines, *, status=0, bbs=True, args=("2",),
-                 ends="stop"):
+                 ends="stop", tty=True):
         self.name = name
+        self.tty = tty
         self.calls = calls
         self.lines = lines
         self.status = status
@@ -69,6 +71,13 @@ NODES = [
         (b"1 28800 x 2 y /NONE\r\n", " /B 38400 2 /T"),
     ], ["Error 5 at pgm-ctr: 310",
         "TALMO: the drop file holds a word TALMO refuses (5)"]),
+    # With no terminal, as from cron, talmo's stop and the loop's sentence
+    # are each one line of the log.
+    Node("calls-logged", [
+        (REFUSED, None),
+        (EXAMPLE_LINE, " /B 19200MNP 2 /T"),
+    ], ["Error 5 at pgm-ctr: 310",
+        "TALMO: the drop file holds a word TALMO refuses (5)"], tty=False),
     Node("no-bbs-folder", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
          ["Error 76 at pgm-ctr: 410",
           "TALMO: the launch batch folder does not exist (76)"],
@@ -105,7 +114,8 @@ def left_in(folder):
 def check_node(node, args, work):
     root = os.path.join(work, node.name)
     lay_out(root, node, args.loop, args.talmo, args.wildcat)
-    lines = scratch_root.run(root, " ".join(["bbs-loop"] + node.args))
+    lines = scratch_root.run(root, " ".join(["bbs-loop"] + node.args),
+                             tty=node.tty)
     if lines is None:
         return ["the loop did not end within 240 s"]
     errors = []

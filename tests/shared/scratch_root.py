@@ -47,17 +47,19 @@ def make(root, tools=()):
         os.chmod(os.path.join(root, "tools", name), 0o755)
 
 
-def run(root, command, cwd="/", timeout=240):
+def run(root, command, cwd="/", timeout=240, tty=True):
     """Runs the command with sh in the scratch root, in the folder cwd of
-    it, on a pseudo-terminal as in a sysop's window. Gives the terminal's
-    non-blank lines, carriage returns gone, and the command's status as
-    the last line "status N"; None when it did not end in time."""
+    it, on a pseudo-terminal as in a sysop's window, or with tty unset as
+    from cron: no terminal, its output and standard error one log. Gives
+    the non-blank lines, carriage returns gone, and the command's status
+    as the last line "status N"; None when it did not end in time."""
     inner = UNSHARE + ["sh", "-c", ENTER, "enter", root, cwd,
                        command + '; echo "status $?"']
     quoted = " ".join("'" + w.replace("'", "'\\''") + "'" for w in inner)
     try:
-        p = subprocess.run(["script", "-qec", quoted, "/dev/null"],
-                           stdin=subprocess.DEVNULL, capture_output=True,
+        p = subprocess.run(["script", "-qec", quoted, "/dev/null"] if tty
+                           else inner, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                            timeout=timeout, start_new_session=True)
     except subprocess.TimeoutExpired:
         return None
