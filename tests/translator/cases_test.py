@@ -15,7 +15,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import cases  # noqa: E402
+import clang_forms_test  # noqa: E402
 import run_cases  # noqa: E402
+from msp430 import Program  # noqa: E402
 
 
 class Generator(unittest.TestCase):
@@ -71,6 +73,34 @@ class Generator(unittest.TestCase):
                     names += [c["name"] for c in json.load(f)["cases"]]
         self.assertEqual(sorted(names),
                          sorted(c.name for c in cases.keep_cases()))
+
+
+class ClangPairs(unittest.TestCase):
+    """How clang_forms_test.py finds the setter of each flag reader."""
+
+    def test_setters_found(self):
+        text = """\t.text
+f:
+\tcmp r12, r13
+\tmov r2, r14
+\tjeq .La
+\tbit #1, r12
+\tjmp .Lb
+.La:
+\ttst.b r13
+.Lb:
+\tmov r14, r15
+\tjne .Lc
+\tcall #f
+\tjhs .Lc
+.Lc:
+\tret
+"""
+        found = clang_forms_test.pairs(Program(text))
+        self.assertEqual([(s, r, across) for s, r, _, across in found], [
+            ("cmp", "mov r2,r", False), ("cmp", "jeq", False),
+            ("bit", "jne", True), ("tst.b", "jne", True),
+            (None, "jhs", False)])
 
 
 class Comparison(unittest.TestCase):
