@@ -16,8 +16,9 @@ build time. The groups:
   flags    every flag reader after every kind of flag setter, with
            operands at the carry, borrow, overflow, zero and sign edges
   keep     the flags kept across instructions that set none
-  library  the calls of the runtime's routines, run on records that
-           library.py writes (see there); its PART and PARTS are 0 1
+
+(The runtime's routines have library.s and library.py instead, and
+clang's own code judge.cc and judge.py.)
 
 Exit status 0, or 1 with the reason on standard error.
 """
@@ -48,17 +49,15 @@ TWO = ["mov", "add", "addc", "sub", "subc", "cmp", "and", "bit", "bic",
 ONE = ["rra", "rrc", "sxt", "swpb", "clr", "tst", "inc", "incd", "dec",
        "decd", "inv", "rla"]
 WORD_ONLY = {"sxt", "swpb", "incd", "decd"}
-READS_DST = {"add", "addc", "sub", "subc", "cmp", "and", "bit", "bic", "bis",
-             "xor"}
 SRC_MODES = ["reg", "imm", "abs", "idx", "ind", "inc", "stk"]
 DST_MODES = ["reg", "idx", "abs", "stk"]
 # What the translator refuses and clang never emits for TALMO stays out:
-# the symbolic mode (clang writes &sym), rla and inv, @Rn+ as the source
-# of anything but mov, and R2 read after xor, inv or rrc, whose V the
-# 8086 keeps differently.
+# the symbolic mode (clang writes &sym), rla, @Rn+ as the source of
+# anything but mov, and R2 read after xor, inv or rrc, whose V the 8086
+# keeps differently.
 NOT_EMITTED = {"rla"}
 NO_SR_AFTER = {"xor", "inv", "rrc"}
-# Refused today although clang 19 emits it: kept out until it translates.
+# Refused today, for a wrong reason: kept out until it translates.
 REFUSED = {"bic.b"}
 
 
@@ -139,6 +138,10 @@ class Regs:
     def take(self):
         return self.order.pop(0)
 
+    def spare(self):
+        """A register no role takes, for moving a value to the stack."""
+        return self.order[-1]
+
 
 def source(b, mode, value, byte, regs, rng):
     """The source operand in mode holding value, with its set-up."""
@@ -155,11 +158,10 @@ def source(b, mode, value, byte, regs, rng):
                 value | (rng.getrandbits(8) << 8 if byte else 0)) + odd
     if mode == "abs":
         return "&" + offset("{d}", at)
-    if mode == "sym":
-        return offset("{d}", at)
     if mode == "stk":
+        # The word goes to the stack instead.
         b.use_stack()
-        t = regs.order[-1]   # taken back by the prefix later
+        t = regs.spare()
         b.setup += [f"mov #{b.data.pop()}, {reg(t)}",
                     f"mov {reg(t)}, 2(r1)"]
         return f"{2 + odd}(r1)"
@@ -190,11 +192,9 @@ def destination(b, mode, value, byte, regs, rng):
     at = b.word(value) + odd
     if mode == "abs":
         return "&" + offset("{d}", at)
-    if mode == "sym":
-        return offset("{d}", at)
     if mode == "stk":
         b.use_stack()
-        t = regs.order[-1]
+        t = regs.spare()
         b.setup += [f"mov #{b.data.pop()}, {reg(t)}",
                     f"mov {reg(t)}, 4(r1)"]
         b.after += [f"mov 4(r1), {reg(t)}"]
@@ -213,11 +213,11 @@ def prefix(b, regs, k):
     b.body += [f"mov #{a}, {reg(r)}", f"cmp #{c}, {reg(r)}"]
 
 
-def value(rng, byte, edges_first, k):
+def value(rng, byte):
+    """An operand: an edge value, or as often a random one."""
     edges = EDGES8 if byte else EDGES16
-    if k < len(edges) and edges_first:
-        return edges[k]
-    return rng.choice(edges + [rng.getrandbits(8 if byte else 16)] * 3)
+    return rng.choice(edges + [rng.getrandbits(8 if byte else 16)] *
+                      len(edges))
 
 
 def forms():
@@ -239,9 +239,9 @@ def forms():
                         sv = rng.choice(IMMEDIATES8 if byte else
                                         IMMEDIATES16)
                     else:
-                        sv = value(rng, byte, False, k)
+                        sv = value(rng, byte)
                     s = source(b, smode, sv, byte, regs, rng)
-                    d = destination(b, dmode, value(rng, byte, False, k + 3),
+                    d = destination(b, dmode, value(rng, byte),
                                     byte, regs, rng)
                     prefix(b, regs, k)
                     b.body.append(f"{op}{suffix} {s}, {d}")
@@ -257,7 +257,7 @@ def forms():
                     regs = Regs(k)
                     b = Builder(f"{op}{suffix} {dmode} #{rep}",
                                 sr=op not in NO_SR_AFTER)
-                    d = destination(b, dmode, value(rng, byte, False, k),
+                    d = destination(b, dmode, value(rng, byte),
                                     byte, regs, rng)
                     prefix(b, regs, k + rep)
                     b.body.append(f"{op}{suffix} {d}")
@@ -274,7 +274,7 @@ def push_pop(rng):
         regs = Regs(k * 5)
         b = Builder(f"push {smode}", sr=False)
         sv = (rng.choice(IMMEDIATES16) if smode == "imm" else
-              value(rng, False, False, k))
+              value(rng, False))
         s = source(b, smode, sv, False, regs, rng)
         r = regs.take()
         b.body += [f"push {s}", f"pop {reg(r)}"]
