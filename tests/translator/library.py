@@ -70,6 +70,13 @@ def memory(rng, op, count):
             spots = [s for s in range(BUFFER - n + 1)
                      if s + n <= dst or dst + n <= s]
             src = rng.choice(spots) if spots else dst
+        elif op == MEMMOVE and 1 < n < BUFFER and rng.random() < 0.7:
+            # Overlapping, the source above the destination or below it.
+            delta = rng.randint(1, min(n - 1, BUFFER - n))
+            dst = rng.randint(0, BUFFER - n - delta)
+            src = dst + delta
+            if rng.random() < 0.5:
+                dst, src = src, dst
         else:
             src = rng.randint(0, BUFFER - n)
         fill = rng.getrandbits(16)
