@@ -16,6 +16,7 @@ build time. The groups:
   flags    every flag reader after every kind of flag setter, with
            operands at the carry, borrow, overflow, zero and sign edges
   keep     the flags kept across instructions that set none
+  memory   the flags of setters that read or write memory
 
 (The runtime's routines have library.s and library.py instead, and
 clang's own code judge.cc and judge.py.)
@@ -363,14 +364,38 @@ def carry_in(carry, r):
     return ["clrc"] if not carry else [f"tst {r}"]
 
 
+def render(operands, a, b, p, data):
+    """A setter's operands with A and B the registers a and b, &M the word
+    at data (which holds A's value), 2(P) the same word through the
+    register p, and 0(S) the top of the stack, where A is pushed; gives
+    (the lines before the setter, its operands, the lines after)."""
+    before, after = [], []
+    if "P" in operands:
+        before.append(f"mov #{data}-2, {p}")
+    if "S" in operands:
+        before.append(f"push {a}")
+        after.append("add #2, r1")
+    text = operands.replace("A", a).replace("B", b).replace("&M", "&" + data)
+    text = text.replace("(P)", f"({p})").replace("(S)", "(r1)")
+    return before, text, after
+
+
 def outcome(lines, regs):
     """The flags (C, Z, N, V; None when unknown) after lines run on the
-    registers regs."""
-    text = "\t.text\nf:\n" + "\n".join("\t" + x for x in lines) + "\n\tret\n"
+    registers regs, with r12's value in the word m as well."""
+    text = ("\t.text\nf:\n" + "\n".join("\t" + x for x in lines) +
+            f"\n\tret\n\t.data\nm:\n\t.short {regs[0]}\n")
     m = Machine(Program(text))
     m.regs[12], m.regs[13] = regs
     m.call("f")
     return tuple(m.flags[f] for f in "CZNV")
+
+
+def setter_body(op, operands, carry):
+    """The lines of one setter on r12 (A), r13 (B) and m, for outcome."""
+    before, text, after = render(operands, "r12", "r13", "r14", "m")
+    lines = before + ([] if carry is None else carry_in(carry, "r12"))
+    return lines + [f"{op} {text}".strip()] + after
 
 
 def operand_sets(rng, name, op, operands, carry, byte):
@@ -380,12 +405,10 @@ def operand_sets(rng, name, op, operands, carry, byte):
     pool = [(a, b) for a in edges for b in edges]
     rng.shuffle(pool)
     pool += [(rng.getrandbits(16), rng.getrandbits(16)) for _ in range(40)]
-    body = f"{op} {operands}".replace("A", "r12").replace("B", "r13")
     chosen, seen = [], set()
     for a, b in pool:
         for c in ((0, 1) if carry else (None,)):
-            lines = (carry_in(c, "r12") if carry else []) + [body.strip()]
-            flags = outcome(lines, (a, b))
+            flags = outcome(setter_body(op, operands, c), (a, b))
             if flags not in seen:
                 seen.add(flags)
                 chosen.append((a, b, c))
@@ -399,10 +422,11 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
     """setter; between; reader; and the reader's result stored."""
     ra, rb, rd, rt = regs.take(), regs.take(), regs.take(), regs.take()
     lines = [f"mov #{a}, {reg(ra)}", f"mov #{b}, {reg(rb)}"]
+    before, text, after = render(operands, reg(ra), reg(rb), reg(rt), "{d}")
+    lines += before
     if c is not None:
         lines += carry_in(c, reg(ra))
-    setter = f"{op} {operands}".strip()
-    lines.append(setter.replace("A", reg(ra)).replace("B", reg(rb)))
+    lines.append(f"{op} {text}".strip())
     lines += [x.format(a=reg(ra), b=reg(rb), t=reg(rt)) for x in between]
     results = [("result", 0xFFFF)]
     if reader in JCC:
@@ -423,7 +447,8 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
         lines += [f"{reader} {operand}{reg(rd)}", f"mov {reg(rd)}, &{{r}}"]
     return Case(f"{name} A={a:#x} B={b:#x}"
                 + ("" if c is None else f" C={c}") + f" | {reader}",
-                lines + ["ret"], results=results)
+                lines + after + ["ret"], [a] if "M" in operands or
+                "P" in operands else (), results)
 
 
 # The translator's flag rule refuses these pairs, which clang never makes:
@@ -457,9 +482,7 @@ def flag_cases():
     n = 0
     for name, op, operands, carry, byte in setters():
         for a, b, c in operand_sets(rng, name, op, operands, carry, byte):
-            body = f"{op} {operands}".replace("A", "r12").replace("B", "r13")
-            flags = outcome((carry_in(c, "r12") if c is not None else []) +
-                            [body.strip()], (a, b))
+            flags = outcome(setter_body(op, operands, c), (a, b))
             for reader in READERS:
                 if readable(op.split(".")[0], flags, reader):
                     cases.append(flag_case(n, name, op, operands, a, b, c,
@@ -498,9 +521,7 @@ def keep_cases():
         sets = operand_sets(rng, name, op, operands, carry, "b" in op)[:3]
         for between in betweens:
             for a, b, c in sets:
-                body = f"{op} {operands}".replace("A", "r12").replace(
-                    "B", "r13")
-                flags = outcome([body.strip()], (a, b))
+                flags = outcome(setter_body(op, operands, c), (a, b))
                 for reader in readers:
                     if readable(op.split(".")[0], flags, reader):
                         case = flag_case(n, name, op, operands, a, b, c,
@@ -516,7 +537,38 @@ def keep_cases():
     return cases
 
 
-GROUPS = {"forms": forms, "flags": flag_cases, "keep": keep_cases}
+# Setters with an operand in memory, as clang writes them: A's value at
+# &M, at 2(P) or on the stack at 0(S).
+MEMORY_SETTERS = [
+    ("cmp", "B, 2(P)"), ("cmp", "#1, 2(P)"), ("cmp", "2(P), B"),
+    ("cmp", "&M, B"), ("cmp", "B, 0(S)"), ("cmp", "0(S), B"),
+    ("tst", "&M"), ("tst", "2(P)"), ("tst", "0(S)"),
+    ("cmp.b", "#45, 2(P)"), ("cmp.b", "2(P), B"), ("cmp.b", "#1, 0(S)"),
+    ("tst.b", "2(P)"), ("tst.b", "0(S)"), ("bit", "#4, 2(P)"),
+    ("add", "B, &M"), ("add", "B, 2(P)"), ("add", "&M, B"),
+    ("sub", "&M, B"), ("sub", "0(S), B"), ("inc", "2(P)"),
+]
+
+
+def memory_cases():
+    """The jumps and R2 after setters that read or write memory."""
+    rng = random.Random(SEED + 3)
+    cases, n = [], 0
+    for op, operands in MEMORY_SETTERS:
+        name = f"{op} {operands}"
+        sets = operand_sets(rng, name, op, operands, False, ".b" in op)[:5]
+        for a, b, c in sets:
+            flags = outcome(setter_body(op, operands, c), (a, b))
+            for reader in JCC + ["mov r2,r"]:
+                if readable(op.split(".")[0], flags, reader):
+                    cases.append(flag_case(n, name, op, operands, a, b, c,
+                                           reader, Regs(n)))
+                    n += 1
+    return cases
+
+
+GROUPS = {"forms": forms, "flags": flag_cases, "keep": keep_cases,
+          "memory": memory_cases}
 
 
 def assemble(cases, out_name):
