@@ -398,9 +398,22 @@ def setter_body(op, operands, carry):
     return lines + [f"{op} {text}".strip()] + after
 
 
+# The one-operand setters take each of these, around every carry and
+# overflow a step of one or two can make.
+UNARY16 = [0, 1, 2, 0x7FFE, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF, 0x7F,
+           0x80, 0xFF]
+UNARY8 = [0, 1, 2, 0x7E, 0x7F, 0x80, 0x81, 0xFE, 0xFF]
+
+
 def operand_sets(rng, name, op, operands, carry, byte):
-    """Inputs (A, B, C in) for one setter: one for each flag outcome
-    that the edge values reach, then random ones, up to eight."""
+    """Inputs (A, B, C in) for one setter: for a setter of A alone every
+    value of UNARY, else one for each flag outcome that the edge values
+    reach, then random ones, up to eight."""
+    if operands == "A":
+        values = UNARY8 if byte else UNARY16
+        return [(a | (rng.getrandbits(8) << 8 if byte else 0),
+                 rng.getrandbits(16), c)
+                for a in values for c in ((0, 1) if carry else (None,))]
     edges = EDGES8 if byte else EDGES16
     pool = [(a, b) for a in edges for b in edges]
     rng.shuffle(pool)
