@@ -51,34 +51,47 @@ struct Record {
 };
 static_assert(sizeof(Record) == 26, "the layout of judge.py");
 
+// The result of the record's function, widened as the function's type
+// widens to 64 bits. Each argument is cut to the function's own type.
 JUDGE unsigned long long One(const Record* r) {
-  unsigned long long a = r->a, b = r->b;
-  unsigned long a32 = static_cast<unsigned long>(a);
-  unsigned long b32 = static_cast<unsigned long>(b);
-  unsigned a16 = static_cast<unsigned>(a), b16 = static_cast<unsigned>(b);
-  signed char a8 = static_cast<signed char>(a), b8 = static_cast<signed char>(b);
+  using u64 = unsigned long long;
+  using u32 = unsigned long;
+  using s64 = long long;
+  using s32 = long;
+  const u64 a = r->a, b = r->b;
+  const u32 a32 = static_cast<u32>(a), b32 = static_cast<u32>(b);
+  const unsigned a16 = static_cast<unsigned>(a);
+  const unsigned b16 = static_cast<unsigned>(b);
+  const int i16 = static_cast<int>(a16), j16 = static_cast<int>(b16);
+  const s32 i32 = static_cast<s32>(a32), j32 = static_cast<s32>(b32);
+  const signed char a8 = static_cast<signed char>(a);
+  const signed char b8 = static_cast<signed char>(b);
+  const unsigned char c8 = static_cast<unsigned char>(a);
+  const unsigned char d8 = static_cast<unsigned char>(b);
   switch (r->op) {
-    case 1: return static_cast<unsigned long>(Add32(static_cast<long>(a32), static_cast<long>(b32)));
+    case 1: return static_cast<u32>(Add32(i32, j32));
     case 2: return Sub32(a32, b32);
-    case 3: return static_cast<unsigned>(Less32(static_cast<long>(a32), static_cast<long>(b32)));
+    case 3: return static_cast<unsigned>(Less32(i32, j32));
     case 4: return static_cast<unsigned>(Below32(a32, b32));
-    case 5: return static_cast<unsigned>(LessEq16(static_cast<int>(a16), static_cast<int>(b16)));
+    case 5: return static_cast<unsigned>(LessEq16(i16, j16));
     case 6: return static_cast<unsigned>(Above16(a16, b16));
     case 7: return Shr32(a32);
-    case 8: return static_cast<unsigned long>(Sar32(static_cast<long>(a32)));
+    case 8: return static_cast<u32>(Sar32(i32));
     case 9: return Shl32(a32);
     case 10: return static_cast<unsigned>(Widen(a8));
     case 11: return Swap(a16);
     case 12: return Mix(a16, b16);
-    case 13: return static_cast<unsigned>(IsNeg(static_cast<long>(a32)));
-    case 14: return static_cast<unsigned long long>(Add64(static_cast<long long>(a), static_cast<long long>(b)));
-    case 15: return static_cast<unsigned>(Less64(static_cast<long long>(a), static_cast<long long>(b)));
-    case 16: return static_cast<unsigned>(ByteLess(static_cast<unsigned char>(a), static_cast<unsigned char>(b)));
+    case 13: return static_cast<unsigned>(IsNeg(i32));
+    case 14: return static_cast<u64>(Add64(static_cast<s64>(a),
+                                           static_cast<s64>(b)));
+    case 15: return static_cast<unsigned>(Less64(static_cast<s64>(a),
+                                                 static_cast<s64>(b)));
+    case 16: return static_cast<unsigned>(ByteLess(c8, d8));
     case 17: return static_cast<unsigned>(CharLess(a8, b8));
     case 18: return Mul32(a32, b32);
     case 19: return Div32(a32, b32);
     case 20: return Mul64(a, b);
-    case 21: return static_cast<unsigned>(Upper(static_cast<int>(a16)));
+    case 21: return static_cast<unsigned>(Upper(i16));
     default: return 0xdeadull;
   }
 }

@@ -222,8 +222,9 @@ class Clang(unittest.TestCase):
             raise unittest.SkipTest("no clang++")
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "judge.s")
-            subprocess.run([clang, *CLANG_FLAGS, os.path.join(HERE, "judge.cc"),
-                            "-o", out], check=True)
+            source = os.path.join(HERE, "judge.cc")
+            subprocess.run([clang, *CLANG_FLAGS, source, "-o", out],
+                           check=True)
             with open(out) as f:
                 cls.program = Program(f.read())
 

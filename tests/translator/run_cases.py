@@ -6,9 +6,9 @@ each wrote with the MSP430 model, case by case.
   run_cases.py --dosbox-x-prefix DIR --work DIR PROGRAM.COM=SOURCE ...
 
 SOURCE is the source the program was built from: cases.py's assembly,
-with CASES.json beside it; or library.s or judge.cc, whose records
-library.py and judge.py write and check. Each mismatch is printed with its case's name and field, the
-value got and the value wanted.
+with its .json beside it; or library.s or judge.cc, whose records
+library.py and judge.py write and check. Each mismatch is printed with
+its case's name and field, the value got and the value wanted.
 
 Exit status: 0 when every case agrees, 1 when one does not or a program
 did not run, 77 (skipped) when DOSBox-X is not installed.
