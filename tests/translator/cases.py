@@ -53,20 +53,18 @@ WORD_ONLY = {"sxt", "swpb", "incd", "decd"}
 SRC_MODES = ["reg", "imm", "abs", "idx", "ind", "inc", "stk"]
 DST_MODES = ["reg", "idx", "abs", "stk"]
 # What the translator refuses and clang never emits for TALMO stays out:
-# the symbolic mode (clang writes &sym), rla, @Rn+ as the source of
-# anything but mov, and R2 read after xor, inv or rrc, whose V the 8086
-# keeps differently.
+# the symbolic mode (clang writes &sym), rla, and R2 read after xor, inv
+# or rrc, whose V the 8086 keeps differently.
 NOT_EMITTED = {"rla"}
 NO_SR_AFTER = {"xor", "inv", "rrc"}
 # Refused today, for a wrong reason: kept out until it translates.
 REFUSED = {"bic.b"}
 
 
-def translatable(op, byte, smode="reg"):
+def translatable(op, byte):
     """Whether a form is one to build: see NOT_EMITTED and REFUSED."""
     name = op + (".b" if byte else "")
-    return (op not in NOT_EMITTED and name not in REFUSED and
-            (smode != "inc" or op == "mov"))
+    return op not in NOT_EMITTED and name not in REFUSED
 
 
 def reg(n):
@@ -231,7 +229,7 @@ def forms():
             suffix = ".b" if byte else ""
             for smode in SRC_MODES:
                 for dmode in DST_MODES:
-                    if not translatable(op, byte, smode):
+                    if not translatable(op, byte):
                         continue
                     regs = Regs(k)
                     b = Builder(f"{op}{suffix} {smode},{dmode}",
@@ -511,6 +509,7 @@ BETWEEN = [
     ["clr {t}"], ["clr.b {t}"], ["bis #0x8001, {t}"], ["bic #0xFF, {t}"],
     ["bis.b #1, {t}"], ["bic.b {a}, {t}"], ["swpb {t}"],
     ["push {a}", "pop {t}"], ["mov r1, {t}"],
+    ["mov #{{d}}, {t}", "mov.b @{t}+, {b}"],
     ["mov #{{d}}, {t}", "mov.b @{t}, {b}"],
     ["mov #{{d}}, {t}", "mov @{t}, {b}"],
     ["mov #{{d}}, {t}", "mov {a}, 2({t})"],
