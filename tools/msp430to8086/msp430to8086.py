@@ -604,22 +604,26 @@ class Translator:
         self.bp = None
 
     def sense_of(self, line, flags):
+        """How the 8086 holds the flags this reader takes: the sense of C
+        (see the header), the same on every path to it."""
         setter = self.setters[id(line)]
-        kinds = {setter[f] for f in flags}
-        if None in kinds:
-            self.refuse(line, f"reads flags {flags} that no instruction of "
-                              "its block has set")
+        kinds = set().union(*(setter[f] for f in flags))
+        if "unknown" in kinds:
+            self.refuse(line, f"reads flags {flags} that are not set on "
+                              "every path to it")
         if "call" in kinds:
             self.refuse(line, "reads flags that a call has left")
-        if len(kinds) != 1:
-            self.refuse(line, "reads flags from more than one setter")
-        op = kinds.pop()
-        if "V" in flags and op in V_WRONG:
-            self.refuse(line, f"reads V after {op}, which the 8086 sets "
-                              "differently")
-        if "C" in flags:
-            return C_SENSE[op]
-        return "add"  # Z and N agree for every setter
+        wrong = kinds & V_WRONG if "V" in flags else set()
+        if wrong:
+            self.refuse(line, f"reads V after {sorted(wrong)[0]}, which the "
+                              "8086 sets differently")
+        if "C" not in flags:
+            return "add"  # Z and N agree for every setter
+        senses = {C_SENSE[k] for k in setter["C"]}
+        if len(senses) != 1:
+            self.refuse(line, "reads C set in different ways on different "
+                              "paths")
+        return senses.pop()
 
     # -- one instruction --------------------------------------------------
 
@@ -1000,40 +1004,104 @@ class Translator:
     # -- the chunk --------------------------------------------------------
 
     def flags(self):
-        """For each instruction: its setter of each flag read, the flags
-        live after it, and the flags readers take from it."""
-        insns = self.chunk.lines
+        """For each instruction: the kinds of setter that each flag it reads
+        may come from, the flags live after it, and the flags readers take
+        from it. The flags may pass a label: each block (from a label to the
+        next) gets, on entry, what every jump to it and the fall into it
+        bring; a function's own entry, and a label whose address is taken,
+        bring "unknown"."""
+        blocks, cur = [], None
+        for line in self.chunk.lines:
+            if line.kind == "label":
+                cur = {"label": line.op, "insns": []}
+                blocks.append(cur)
+            elif line.kind == "insn":
+                if cur is None:
+                    cur = {"label": None, "insns": []}
+                    blocks.append(cur)
+                cur["insns"].append(line)
+        index = {b["label"]: i for i, b in enumerate(blocks) if b["label"]}
+        taken = set()
+        for line in self.chunk.lines:
+            if line.kind == "insn" and line.op not in JUMPS:
+                for a in line.args:
+                    taken.update(re.findall(IDENT, a))
+        local = {self.mod.name(n) for n in taken}
+
+        def target(line):
+            if line.op in JUMPS and line.args:
+                return index.get(self.mod.name(line.args[0]))
+            return None
+
+        def falls(block):
+            last = block["insns"][-1] if block["insns"] else None
+            return last is None or last.op.split(".")[0] not in (
+                "jmp", "br", "ret")
+
+        unknown = {f: frozenset(["unknown"]) for f in "CZNV"}
+        start = [dict(unknown) if i == 0 or b["label"] in local or
+                 not re.match(r"^L\d+_(BB|tmp)", b["label"] or "")
+                 else {f: frozenset() for f in "CZNV"}
+                 for i, b in enumerate(blocks)]
+        entry = [dict(s) for s in start]
         self.setters = {}
+        changed = True
+        while changed:
+            changed = False
+            for i, block in enumerate(blocks):
+                state = dict(entry[i])
+                for line in block["insns"]:
+                    sets, reads = flag_use(line)
+                    if reads:
+                        self.setters[id(line)] = {f: state[f] for f in reads}
+                    op = line.op.split(".")[0]
+                    for f in sets:
+                        state[f] = frozenset([op])
+                    t = target(line)
+                    if t is not None:
+                        changed |= self.merge(entry, t, state)
+                if falls(block) and i + 1 < len(blocks):
+                    changed |= self.merge(entry, i + 1, state)
+        # Liveness, backwards, to a fixed point in the same way.
+        live_in = [set() for _ in blocks]
         live_after = {}
+        changed = True
+        while changed:
+            changed = False
+            for i in reversed(range(len(blocks))):
+                block = blocks[i]
+                live = set(live_in[i + 1]) if falls(block) and \
+                    i + 1 < len(blocks) else set()
+                for line in reversed(block["insns"]):
+                    t = target(line)
+                    if t is not None:
+                        if line.op == "jmp":
+                            live = set()
+                        live |= live_in[t]
+                    live_after[id(line)] = set(live)
+                    sets, reads = flag_use(line)
+                    live = (live - set(sets)) | set(reads)
+                if live != live_in[i]:
+                    live_in[i] = live
+                    changed = True
         needed = {}
-        last = {}
-        for line in insns:
-            if line.kind == "label":
-                last = {}
-                continue
-            if line.kind != "insn":
-                continue
-            sets, reads = flag_use(line)
-            if reads:
-                self.setters[id(line)] = {f: last.get(f) for f in reads}
-                for f in reads:
-                    if last.get(f) not in (None, "call"):
-                        needed.setdefault(id(last[f + "line"]), set()).add(f)
-            op = line.op.split(".")[0]
-            for f in sets:
-                last[f] = op
-                last[f + "line"] = line
-        live = set()
-        for line in reversed(insns):
-            if line.kind == "label":
-                live = set()
-                continue
-            if line.kind != "insn":
-                continue
-            live_after[id(line)] = set(live)
-            sets, reads = flag_use(line)
-            live = (live - set(sets)) | set(reads)
+        for block in blocks:
+            for line in block["insns"]:
+                sets, _ = flag_use(line)
+                got = live_after[id(line)] & set(sets)
+                if got:
+                    needed[id(line)] = got
         return live_after, needed
+
+    @staticmethod
+    def merge(entry, i, state):
+        """Adds a path's flags to block i's entry; whether it grew."""
+        grown = False
+        for f, kinds in state.items():
+            if not kinds <= entry[i][f]:
+                entry[i][f] = entry[i][f] | kinds
+                grown = True
+        return grown
 
     def saves(self, lines, i):
         """The K of a run "push r10 .. push rK" from lines[i] (K < 10), as
