@@ -17,6 +17,7 @@ build time. The groups:
            operands at the carry, borrow, overflow, zero and sign edges
   keep     the flags kept across instructions that set none
   memory   the flags of setters that read or write memory
+  random   short programs of random instructions, jumps and flag reads
 
 (The runtime's routines have library.s and library.py instead, and
 clang's own code judge.cc and judge.py.)
@@ -580,8 +581,133 @@ def memory_cases():
     return cases
 
 
+class Flow:
+    """What the translator's flag rule knows at one point of a random
+    program: the setter of the flags in this block, or None."""
+
+    def __init__(self):
+        self.setter = None
+
+    def can_read(self, reader):
+        """Whether reader (a name of READER_FLAGS) may come next."""
+        op = self.setter
+        if op is None:
+            return False
+        if op in ("clrc", "setc"):
+            return reader in ("jhs", "jlo", "addc", "subc", "rrc")
+        flags = (0, 0, 0, None if op == "rrc" else 0)
+        return readable(op, flags, reader)
+
+
+RANDOM_TWO = ["mov", "add", "addc", "sub", "subc", "cmp", "and", "bit",
+              "bic", "bis", "xor"]
+RANDOM_ONE = ["rra", "rrc", "sxt", "swpb", "clr", "tst", "inc", "incd",
+              "dec", "decd", "inv"]
+SETS = set(RANDOM_TWO + RANDOM_ONE) - {"mov", "bic", "bis", "swpb", "clr"}
+
+
+def random_operand(rng, regs, byte, destination):
+    """A register, or memory: the case's words through &, through the
+    pointer R4 (x(R4), and for a source @R4 and @R4+), or the stack's."""
+    kind = rng.choice(["reg"] * 4 + ["abs", "idx", "stk"] +
+                      ([] if destination else ["imm", "imm", "ind", "inc"]))
+    step = 1 if byte else 2
+    if kind == "reg":
+        return reg(rng.choice(regs)), None
+    if kind == "imm":
+        return imm(rng.choice(IMMEDIATES8 if byte else IMMEDIATES16)), None
+    if kind == "abs":
+        return "&" + offset("{d}", step * rng.randrange(16 // step)), None
+    if kind == "idx":
+        return f"{step * rng.randrange(16 // step)}(r4)", None
+    if kind == "stk":
+        return f"{step * rng.randrange(8 // step)}(r1)", None
+    if kind == "ind":
+        return "@r4", None
+    return "@r4+", "mov #{d}, r4"   # and back, before anything else
+
+
+def random_instruction(rng, regs, flow):
+    """One instruction (its lines) that the flag rule lets come next."""
+    while True:
+        if rng.random() < 0.55:
+            op = rng.choice(RANDOM_TWO)
+        else:
+            op = rng.choice(RANDOM_ONE)
+        byte = op not in ("sxt", "swpb", "incd", "decd") and \
+            rng.random() < 0.3
+        if (op in ("addc", "subc", "rrc") and not flow.can_read(op) or
+                not translatable(op, byte)):
+            continue
+        suffix = ".b" if byte else ""
+        d, _ = random_operand(rng, regs, byte, True)
+        lines = []
+        if op in RANDOM_TWO:
+            s, back = random_operand(rng, regs, byte, False)
+            if back and "(r4)" in d:
+                continue   # refused: which R4 the destination means is moot
+            lines.append(f"{op}{suffix} {s}, {d}")
+        else:
+            back = None
+            lines.append(f"{op}{suffix} {d}")
+        if op in SETS:
+            flow.setter = op
+        if back:
+            lines.append(back)
+        return lines
+
+
+def random_reader(rng, regs, flow, k):
+    """A flag reader the rule allows, or []: a jump over the next
+    instruction, or R2 kept in a register."""
+    jumps = [j for j in JCC if flow.can_read(j)]
+    if jumps and rng.random() < 0.7:
+        label = f"{{l}}{k}"
+        return [f"{rng.choice(jumps)} {label}"], label
+    if flow.can_read("mov r2,r"):
+        r = reg(rng.choice(regs))
+        flow.setter = "and"
+        return [f"mov r2, {r}", f"and #{0x0107}, {r}"], None
+    return [], None
+
+
+def random_cases(count=200):
+    """Straight programs of random instructions over R5-R15, the case's
+    words and the stack, with forward jumps where the flags allow: every
+    register and the words after them, against the model."""
+    rng = random.Random(SEED + 4)
+    regs = list(range(5, 16))
+    cases = []
+    for n in range(count):
+        lines = ["sub #8, r1", "mov #{d}, r4"]
+        lines += [f"mov #{rng.getrandbits(16)}, {reg(r)}" for r in regs]
+        lines += [f"mov #{rng.getrandbits(16)}, {k}(r1)" for k in (0, 2, 4, 6)]
+        flow, pending = Flow(), None
+        for k in range(rng.randint(10, 24)):
+            lines += random_instruction(rng, regs, flow)
+            if pending:
+                lines.append(pending + ":")
+                flow.setter, pending = None, None
+            if rng.random() < 0.4:
+                more, pending = random_reader(rng, regs, flow, k)
+                lines += more
+        if pending:
+            lines.append(pending + ":")
+        results = []
+        for i, r in enumerate(regs):
+            lines.append(f"mov {reg(r)}, &{{r}}+{2 * i}")
+            results.append((reg(r), 0xFFFF))
+        for k in (0, 2, 4, 6):
+            lines += [f"mov {k}(r1), r5", f"mov r5, &{{r}}+{2 * len(results)}"]
+            results.append((f"{k}(r1)", 0xFFFF))
+        lines += ["add #8, r1", "ret"]
+        data = [rng.getrandbits(16) for _ in range(8)]
+        cases.append(Case(f"random #{n}", lines, data, results))
+    return cases
+
+
 GROUPS = {"forms": forms, "flags": flag_cases, "keep": keep_cases,
-          "memory": memory_cases}
+          "memory": memory_cases, "random": random_cases}
 
 
 def assemble(cases, out_name):
