@@ -25,6 +25,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -57,11 +58,13 @@ class Case(harness.Case):
                  for the one line, or None for no check of its own
     cursor       the wanted cursor (row, column) after the run
     only         (emulator name, why) for a case that runs in that one
+    full         a folder of C: mounted as D:, on a host disk that is full
+                 (FullHostDisk)
     """
 
     def __init__(self, name, words, files=None, *, before=(), after=(),
                  command=None, redirect=None, machine=None, cursor=None,
-                 only=None, **common):
+                 only=None, full=None, **common):
         super().__init__(name, words, {DROP: EXAMPLE_LINE, "WC": None}
                          if files is None else files, **common)
         self.before = list(before)
@@ -71,6 +74,7 @@ class Case(harness.Case):
         self.machine = machine
         self.cursor = cursor
         self.only = only
+        self.full = full
 
 
 class Result(harness.Result):
@@ -179,7 +183,7 @@ class DOSBoxX:
                 return f"{path} is missing (scripts/test installs it)"
         return None
 
-    def run(self, folder, machine, commands, timeout=60):
+    def run(self, folder, machine, commands, timeout=60, full=None):
         archive = folder + ".zip"
         with zipfile.ZipFile(archive, "w") as z:
             for top, _, names in os.walk(folder):
@@ -201,7 +205,8 @@ class DOSBoxX:
             # V8's baseline compiler only: a run is over long before the
             # optimising compiler's work on the emulator would pay back.
             p = subprocess.run([self.node, "--liftoff-only", self.DRIVER,
-                                self.dist, archive, conf, self.MARKER, folder],
+                                self.dist, archive, conf, self.MARKER, folder]
+                               + ([full] if full else []),
                                stdin=subprocess.DEVNULL,
                                capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -210,6 +215,69 @@ class DOSBoxX:
             return (f"{self.label} failed: " +
                     p.stderr.decode("utf-8", "replace"))
         return None
+
+
+class FullHostDisk:
+    """An emulator whose drive D: is the folder full of C: on a host disk
+    with no room left. For DOSBox that folder is a 12 KiB tmpfs (mounting
+    it takes root), filled up by a file that is gone again before the
+    files are read back. DOSBox-X's C: lives in memory, where no disk
+    fills up: its driver makes every write to the folder's files fail with
+    ENOSPC, as a full host disk does."""
+
+    SIZE = "12k"
+    FILL = "FILL.TMP"
+
+    def __init__(self, emu, full):
+        self.emu, self.full = emu, full
+        self.name, self.label = emu.name, emu.label
+
+    def run(self, folder, machine, commands, timeout=60):
+        if self.emu.name == DOSBoxX.name:
+            return self.emu.run(folder, machine, [
+                f"mount d {self.full} > NUL", *commands], timeout, self.full)
+        disk = os.path.join(folder, self.full)
+        laid_out = disk + ".laid-out"
+        shutil.move(disk, laid_out)
+        os.makedirs(disk)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + self.SIZE,
+                        "tmpfs", disk], check=True)
+        try:
+            shutil.copytree(laid_out, disk, dirs_exist_ok=True)
+            fill(os.path.join(disk, self.FILL))
+            return self.emu.run(folder, machine, [
+                f'mount d "{disk}" > NUL', *commands], timeout)
+        finally:
+            os.remove(os.path.join(disk, self.FILL))
+            shutil.rmtree(laid_out)
+            shutil.copytree(disk, laid_out)
+            subprocess.run(["umount", disk], check=False)
+            os.rmdir(disk)
+            shutil.move(laid_out, disk)
+
+
+def fill(path):
+    """Writes NUL bytes to a new file at path until its disk is full."""
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL)
+    try:
+        while os.write(fd, bytes(4096)) > 0:
+            pass
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
+def can_mount():
+    """Whether a tmpfs can be mounted here: as root only."""
+    if os.geteuid() != 0:
+        return False
+    with tempfile.TemporaryDirectory() as d:
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4k", "tmpfs",
+                           d], stderr=subprocess.DEVNULL).returncode:
+            return False
+        subprocess.run(["umount", d])
+    return True
 
 
 def emulator(name, dosbox_x_prefix, cpu="default"):
@@ -270,6 +338,8 @@ def run_dos(emu, case, folder, tools):
         command += " > " + case.redirect
     lines = ["@echo off", "cls"] + case.before + [command]
     lines += case.after or [RECORD_STATUS]
+    if case.full:
+        emu = FullHostDisk(emu, case.full)
     r = run_batch(emu, folder, case.files, lines, tools, case.machine)
     if case.redirect:
         name = case.redirect.upper()
@@ -632,11 +702,68 @@ FLOPPY = [
          check=image_kept(DROP_FLOPPY), only=PROTECTED),
 ]
 
+
+
+def empty_file(name):
+    def check(r):
+        data = r.files.get(name)
+        if data == b"":
+            return None
+        return f"{name} missing" if data is None else \
+            f"{name} of {len(data)} bytes, {data[:24]!r}..., wanted empty"
+    return check
+
+
+def full_floppy():
+    """An empty floppy image whose every cluster is marked in use."""
+    image = bytearray(floppy())
+    for start in (1 * 512, 10 * 512):  # the two FATs, nine sectors each
+        image[start:start + 9 * 512] = b"\xf0" + b"\xff" * (9 * 512 - 1)
+    return bytes(image)
+
+
+def floppy_file_size(image, name):
+    """The size in the root folder entry of name ("BASE.EXT") on image."""
+    base, ext = name.split(".")
+    key = base.encode().ljust(8) + ext.encode().ljust(3)
+    for at in range(19 * 512, 33 * 512, 32):
+        if image[at:at + 11] == key:
+            return struct.unpack_from("<L", image, at + 28)[0]
+    return None
+
+
+def floppy_batch_empty(r):
+    with open(os.path.join(r.folder, "A.IMG"), "rb") as f:
+        size = floppy_file_size(f.read(), "DOWC2.BAT")
+    return None if size == 0 else f"DOWC2.BAT on A: of size {size}"
+
+
+# A full disk. On a full host disk (D:) both emulators report every write
+# and the close done and leave the launch batch its length in NUL bytes:
+# only reading it back finds it, and TALMO stops with 61 at 440, leaving
+# the batch empty. On a full disk image (A:) DOSBox-X's own FAT reports the
+# first write short: 61 at 421. DOSBox 0.74 puts the file's data in
+# "cluster 0" instead, a sector of the root folder, and reads it back from
+# there: the batch reads back as written, and the run ends with 0.
+FULL_IMAGE = ("dosbox-x", "DOSBox 0.74 writes a file on a full disk image "
+              "over its root folder, where it reads back as written")
+DISK = [
+    Case("full-host-disk", ["D:\\WC", "FDSW", "3", "2"],
+         {DROP: EXAMPLE_LINE, "FULL/WC": None}, full="FULL", posix=False,
+         status=61, screen=r"Error 61 at pgm-ctr: 440",
+         check=empty_file("FULL/WC/DOWC2.BAT")),
+    Case("full-disk-image", ["A:\\", "FDSW", "3", "2"],
+         {DROP: EXAMPLE_LINE, "A.IMG": full_floppy()},
+         before=["imgmount a A.IMG -t floppy > NUL", "cls"], posix=False,
+         status=61, screen=r"Error 61 at pgm-ctr: 421",
+         check=floppy_batch_empty, only=FULL_IMAGE),
+]
+
 GROUPS = {
     "example": EXAMPLE, "profiles": PROFILES, "rates": RATES,
     "console": CONSOLE, "stops": STOPS, "devices": DEVICES,
     "drives": DRIVES, "launch": LAUNCH, "differential": DIFFERENTIAL,
-    "hardware": HARDWARE + FLOPPY, "break": BREAK,
+    "hardware": HARDWARE + FLOPPY, "break": BREAK, "disk": DISK,
 }
 
 
@@ -741,6 +868,9 @@ def main():
     missing = emu.missing()
     if missing:
         print(f"{missing}: skipped")
+        return 77
+    if args.group == "disk" and emu.name == DOSBox.name and not can_mount():
+        print("a tmpfs cannot be mounted here (not root): skipped")
         return 77
     args.work = os.path.join(os.path.abspath(args.work), emu.label, args.group)
     args.talmo = os.path.abspath(args.talmo)
