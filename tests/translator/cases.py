@@ -17,7 +17,8 @@ build time. The groups:
            operands at the carry, borrow, overflow, zero and sign edges
   keep     the flags kept across instructions that set none
   memory   the flags of setters that read or write memory
-  random   short programs of random instructions, jumps and flag reads
+  random   short programs of random instructions, jumps, loops and flag
+           reads
 
 (The runtime's routines have library.s and library.py instead, and
 clang's own code judge.cc and judge.py.)
@@ -657,12 +658,12 @@ def random_instruction(rng, regs, flow):
         return lines
 
 
-def random_reader(rng, regs, flow, k):
+def random_reader(rng, regs, flow, tag):
     """A flag reader the rule allows, or []: a jump over the next
-    instruction, or R2 kept in a register."""
+    instruction (to the label {l}tag), or R2 kept in a register."""
     jumps = [j for j in JCC if flow.can_read(j)]
     if jumps and rng.random() < 0.7:
-        label = f"{{l}}{k}"
+        label = f"{{l}}{tag}"
         return [f"{rng.choice(jumps)} {label}"], label
     if flow.can_read("mov r2,r"):
         r = reg(rng.choice(regs))
@@ -671,10 +672,30 @@ def random_reader(rng, regs, flow, k):
     return [], None
 
 
+def random_run(rng, regs, flow, count, tag):
+    """count random instructions on regs, each perhaps followed by a flag
+    reader; a jump's label comes after the next instruction."""
+    lines, pending = [], None
+    for k in range(count):
+        lines += random_instruction(rng, regs, flow)
+        if pending:
+            lines.append(pending + ":")
+            flow.setter, pending = None, None
+        if rng.random() < 0.4:
+            more, pending = random_reader(rng, regs, flow, f"{tag}{k}")
+            lines += more
+    if pending:
+        lines.append(pending + ":")
+        flow.setter = None
+    return lines
+
+
 def random_cases(count=200):
-    """Straight programs of random instructions over R5-R15, the case's
-    words and the stack, with forward jumps where the flags allow: every
-    register and the words after them, against the model."""
+    """Programs of random instructions over R5-R15, the case's words and
+    the stack, with forward jumps where the flags allow, and in half of
+    them a loop run two to four times around some of the instructions,
+    its count in a register the loop's body leaves alone: every register
+    and the words after them, against the model."""
     rng = random.Random(SEED + 4)
     regs = list(range(5, 16))
     cases = []
@@ -682,17 +703,17 @@ def random_cases(count=200):
         lines = ["sub #8, r1", "mov #{d}, r4"]
         lines += [f"mov #{rng.getrandbits(16)}, {reg(r)}" for r in regs]
         lines += [f"mov #{rng.getrandbits(16)}, {k}(r1)" for k in (0, 2, 4, 6)]
-        flow, pending = Flow(), None
-        for k in range(rng.randint(10, 24)):
-            lines += random_instruction(rng, regs, flow)
-            if pending:
-                lines.append(pending + ":")
-                flow.setter, pending = None, None
-            if rng.random() < 0.4:
-                more, pending = random_reader(rng, regs, flow, k)
-                lines += more
-        if pending:
-            lines.append(pending + ":")
+        flow = Flow()
+        lines += random_run(rng, regs, flow, rng.randint(3, 10), "a")
+        if rng.random() < 0.5:
+            counter = rng.choice(regs)
+            body = [r for r in regs if r != counter]
+            lines += [f"mov #{rng.randint(2, 4)}, {reg(counter)}", "{l}top:"]
+            flow.setter = None
+            lines += random_run(rng, body, flow, rng.randint(3, 8), "b")
+            lines += [f"dec {reg(counter)}", "jne {l}top"]
+            flow.setter = "dec"
+        lines += random_run(rng, regs, flow, rng.randint(3, 10), "c")
         results = []
         for i, r in enumerate(regs):
             lines.append(f"mov {reg(r)}, &{{r}}+{2 * i}")
