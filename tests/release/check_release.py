@@ -152,7 +152,7 @@ def check_zip(f, build, source, name, version):
         f.check(any("LICENSE.TXT" in x for x in text[name]),
                 f"{name} does not name LICENSE.TXT")
     doc = "\n".join(text["TALMO.DOC"])
-    for word in ["386", "FDSW", "FDML", "Rate mode 3", "ERRORLEVEL",
+    for word in ["8086", "FDSW", "FDML", "Rate mode 3", "ERRORLEVEL",
                  "Error N at pgm-ctr", "NODE.BAT", "TALMO /?"]:
         f.check(word in doc, f"TALMO.DOC does not tell of {word}")
     check_loop(f, source, text, "TALMO.DOC", "NODE.BAT")
