@@ -28,6 +28,10 @@ import subprocess
 import sys
 import textwrap
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "shared"))
+from harness import report  # noqa: E402
+
 KINDS = {"-": None, "call": "A fault of one call: the loop goes on.",
          "setup": "A setup mistake: the loop ends.",
          "end": "The loop ends."}
@@ -327,10 +331,7 @@ def main():
         ap.error("name a check, or --print a form")
     errors = (check_table if args.check == "table" else check_facts)(
         os.path.abspath(args.source))
-    for e in errors:
-        print("FAIL", e)
-    print("passed" if not errors else f"{len(errors)} failed")
-    return 1 if errors else 0
+    return report(errors)
 
 
 if __name__ == "__main__":

@@ -340,10 +340,7 @@ def main():
             print(f"skipped: {missing}")
             return 77
         errors = run_all(args.runner, args)
-    for e in errors:
-        print("FAIL", e)
-    print("passed" if not errors else f"{len(errors)} failed")
-    return 1 if errors else 0
+    return harness.report(errors)
 
 
 if __name__ == "__main__":

@@ -28,33 +28,17 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "shared"))
 import run_dos  # noqa: E402
-from harness import EXAMPLE_LINE, NO_MAILER, line2_errors  # noqa: E402
+from harness import EXAMPLE_LINE, NO_MAILER, report  # noqa: E402
+import node_loop  # noqa: E402
+from node_loop import REFUSED, Node  # noqa: E402
 
 # What a DOS shell says when a loop is wrong; never on a sysop's screen.
 SHELL_ERRORS = ["Illegal command", "File open error", "Bad command",
                 "Can't recognize", "File not found", "syntax"]
 TALMO_LINE = "TALMO C:\\WC FDSW 3 %1"
-REFUSED = b"1 16800 x 2| y /ARQ\r\n"
 
-
-class Node:
-    """One node loop: its calls, the drop files the callers leave in turn,
-    each with the arguments WILDCAT.COM must receive (None: no BBS start);
-    the screen rows wanted from the top, "" for a blank one; how NODE.BAT
-    is edited, if at all; and whether the BBS folder C:\\WC is there. A
-    loop that ends at STOP.NOW has taken every call; one that ends at a
-    setup mistake leaves the calls after it."""
-
-    def __init__(self, name, calls, screen, *, edit=None, bbs=True,
-                 ends="stop"):
-        self.name = name
-        self.calls = calls
-        self.screen = screen
-        self.edit = edit
-        self.bbs = bbs
-        self.ends = ends
-
-
+# The nodes (node_loop.Node) of NODE.BAT: the screen rows wanted from the
+# top, "" for a blank one; the BBS folder is C:\\WC.
 NODES = [
     Node("calls", [
         (EXAMPLE_LINE, " /B 19200MNP 2 /T"),            # FDSW, corrected
@@ -93,16 +77,6 @@ def edited(data, edit):
     return b"\r\n".join(lines)
 
 
-def left_on_drive(folder):
-    """Every file on the drive, by its upper-case DOS name."""
-    found = set()
-    for top, _, names in os.walk(folder):
-        for n in names:
-            rel = os.path.relpath(os.path.join(top, n), folder)
-            found.add(rel.replace(os.sep, "/").upper())
-    return found
-
-
 def screen_rows(folder):
     """The rows of SCREEN.TXT from the top, trailing blanks and blank rows
     after the last text cut off."""
@@ -138,43 +112,25 @@ def check_node(emu, node, archive, tools, work):
     if "DONE.TXT" not in r.files:
         return errors + ["the emulator did not come back from NODE.BAT"]
     rows = screen_rows(r.folder)
-    for phrase in SHELL_ERRORS:
-        if any(phrase.lower() in row.lower() for row in rows):
-            errors.append(f"the screen shows {phrase!r}")
+    errors += node_loop.shown(rows, SHELL_ERRORS, "screen")
     if rows != node.screen:
         errors.append(f"screen {rows}, wanted {node.screen}")
 
-    starts = [tail for _, tail in node.calls if tail is not None]
-    recorded = r.files.pop("WCTAIL.TXT", b"").decode("cp437")
-    if recorded.split("\r\n")[:-1] != starts:
-        errors.append(f"BBS starts {recorded!r}, wanted {starts}")
-    if starts:
-        errors += line2_errors(r.files, "WC/DOWC2.BAT", "WILDCAT" + starts[-1],
-                               width=43)
+    errors += node_loop.start_errors(node, r.files.pop("WCTAIL.TXT", None),
+                                     r.files, "WC/DOWC2.BAT", width=43)
     # What may be on the drive at the end: what was brought, less the calls
     # taken, and what the runs make; the harness's own files aside.
-    taken = len(node.calls) if node.ends == "stop" else 1
-    want = {n.upper() for n, d in files.items() if d is not None}
-    want -= {f"CALLS/CALL{n}.TXT" for n in range(1, taken + 1)}
+    want = node_loop.kept(node, files)
     want |= {n.upper() for n in tools} | {"DONE.TXT"}
-    if starts:
+    if node_loop.starts(node):
         want |= {"WC/DOWC2.BAT", "WCTAIL.TXT"}
-    have = left_on_drive(r.folder) - run_dos.DOS_OWN
-    if have - want:
-        errors.append(f"files the loop should not have made: "
-                      f"{sorted(have - want)}")
-    if want - have:
-        errors.append(f"files gone: {sorted(want - have)}")
-    return errors
+    have = {n.upper() for n in node_loop.files_below(r.folder)}
+    return errors + node_loop.drive_errors(have - run_dos.DOS_OWN, want)
 
 
 def check_loop(emu, archive, tools, work):
-    errors = []
-    for node in NODES:
-        found = check_node(emu, node, archive, tools, work)
-        print(f"{'FAIL' if found else 'ok  '} {node.name}")
-        errors += [f"{node.name}: {e}" for e in found]
-    return errors
+    return node_loop.check_nodes(
+        NODES, lambda node: check_node(emu, node, archive, tools, work))
 
 
 # The help word on DOS: the whole command line, or not at all. Each row is
@@ -206,14 +162,6 @@ def check_help(emu, archive, talmo, work):
         if (out, got) != (want, str(status).encode()):
             errors.append(f"TALMO {tail}: status {got}, stdout {out!r}")
     return errors
-
-
-def report(errors):
-    """Prints the errors and returns the exit status."""
-    for e in errors:
-        print("FAIL", e)
-    print("passed" if not errors else f"{len(errors)} failed")
-    return 1 if errors else 0
 
 
 def main():

@@ -23,7 +23,9 @@ import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "shared"))
-from harness import EXAMPLE_LINE, NO_MAILER, line2_errors  # noqa: E402
+from harness import EXAMPLE_LINE, NO_MAILER, report  # noqa: E402
+import node_loop  # noqa: E402
+from node_loop import REFUSED  # noqa: E402
 import scratch_root  # noqa: E402
 
 MAILER = """#!/bin/sh
@@ -38,13 +40,12 @@ done
 : > STOP.NOW
 """
 
-REFUSED = b"1 16800 x 2| y /ARQ\r\n"
 # What a shell says when a loop is wrong (DOSBox's sound library aside).
 UNEXPECTED = ["not found", "Illegal command", "No such file", "cannot"]
 
 
 class Node:
-    """One node loop, as in dos_shipped.py: its calls, each with the
+    """One node loop, as node_loop.Node is the archives': its calls, each with the
     arguments WILDCAT.COM must receive (None: no BBS start); the
     terminal's lines of talmo and of the loop; the loop's own status;
     whether the BBS folder is there; how the loop ends: at STOP.NOW,
@@ -103,14 +104,6 @@ def lay_out(root, node, loop, talmo, wildcat):
             f.write(line)
 
 
-def left_in(folder):
-    found = set()
-    for top, _, names in os.walk(folder):
-        rel = os.path.relpath(top, folder).replace(os.sep, "/")
-        found |= {n if rel == "." else f"{rel}/{n}" for n in names}
-    return found
-
-
 def check_node(node, args, work):
     root = os.path.join(work, node.name)
     lay_out(root, node, args.loop, args.talmo, args.wildcat)
@@ -131,19 +124,13 @@ def check_node(node, args, work):
         if any(phrase in x for x in lines if not x.startswith("ALSA")):
             errors.append(f"the terminal shows {phrase!r}: {lines}")
     bbs = os.path.join(root, "bbs")
-    starts = [tail for _, tail in node.calls if tail is not None]
-    tails = os.path.join(bbs, "WCTAIL.TXT")
-    recorded = open(tails, "rb").read().decode() if os.path.exists(tails) \
-        else ""
-    if recorded.split("\r\n")[:-1] != starts:
-        errors.append(f"BBS starts {recorded!r}, wanted {starts}")
+    made = node_loop.read_files(bbs, ["WCTAIL.TXT", "wc/DOWC2.BAT"])
+    errors += node_loop.start_errors(node, made.get("WCTAIL.TXT"), made,
+                                     "wc/DOWC2.BAT")
     want = {"wc/WILDCAT.COM"} if node.bbs else set()
-    if starts:
+    if node_loop.starts(node):
         want |= {"wc/DOWC2.BAT", "WCTAIL.TXT"}
-        with open(os.path.join(bbs, "wc", "DOWC2.BAT"), "rb") as f:
-            errors += line2_errors({"DOWC2.BAT": f.read()}, "DOWC2.BAT",
-                                   "WILDCAT" + starts[-1])
-    have = left_in(bbs)
+    have = node_loop.files_below(bbs)
     if have != want:
         errors.append(f"files under /bbs {sorted(have)}, wanted "
                       f"{sorted(want)}")
@@ -168,16 +155,10 @@ def main():
     if missing:
         print(f"skipped: {missing}")
         return 77
-    errors = []
     with tempfile.TemporaryDirectory() as work:
-        for node in NODES:
-            found = check_node(node, args, work)
-            print(f"{'FAIL' if found else 'ok  '} {node.name}")
-            errors += [f"{node.name}: {e}" for e in found]
-    for e in errors:
-        print("FAIL", e)
-    print("passed" if not errors else f"{len(errors)} failed")
-    return 1 if errors else 0
+        errors = node_loop.check_nodes(
+            NODES, lambda node: check_node(node, args, work))
+    return report(errors)
 
 
 if __name__ == "__main__":

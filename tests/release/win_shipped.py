@@ -28,36 +28,22 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "shared"))
 sys.path.insert(0, os.path.join(here, "..", "win32"))
 from harness import (EXAMPLE_LINE, NO_MAILER, console_lines,  # noqa: E402
-                     line2_errors)
+                     put_files, report)
+import node_loop  # noqa: E402
+from node_loop import REFUSED, Node  # noqa: E402
 import run_wine  # noqa: E402
 
 # What cmd says when a loop is wrong; never on a sysop's screen.
 SHELL_ERRORS = ["Can't recognize", "not recognized", "cannot find",
                 "Could Not Find", "syntax", "File not found"]
 TALMO_LINE = "TALMO C:\\BBS\\WC FDSW 3 %1"
-REFUSED = b"1 16800 x 2| y /ARQ\r\n"
 OWN = {"RUN.CMD", "SCREEN.TXT"}
 CHECKED = ("BBS", "TOOLS", "CALLS")  # the folders whose files are checked
 
 
-class Node:
-    """One node loop, as in dos_shipped.py: its calls, each with the
-    arguments WILDCAT.EXE must receive (None: no BBS start); the console's
-    non-blank rows wanted; how NODE.CMD is edited, if at all; whether the
-    BBS folder is there; and whether the loop ends at STOP.NOW, having
-    taken every call, or at a setup mistake, at its first call."""
-
-    def __init__(self, name, calls, screen, *, edit=None, bbs=True,
-                 ends="stop"):
-        self.name = name
-        self.calls = calls
-        self.screen = screen
-        self.edit = edit
-        self.bbs = bbs
-        self.ends = ends
-
-
-# TALMO.EXE ends its stop's line itself, so each sentence starts a row.
+# The nodes (node_loop.Node) of NODE.CMD: the console's non-blank rows
+# wanted; the BBS folder is C:\\BBS\\WC. TALMO.EXE ends its stop's line
+# itself, so each sentence starts a row.
 NODES = [
     Node("calls", [
         (EXAMPLE_LINE, " /B 19200MNP 2 /T"),            # FDSW, corrected
@@ -110,14 +96,7 @@ def lay_out_drive(drive, files):
     for name in OWN:
         if os.path.exists(os.path.join(drive, name)):
             os.remove(os.path.join(drive, name))
-    for name, data in files.items():
-        path = os.path.join(drive, *name.split("/"))
-        if data is None:
-            os.makedirs(path, exist_ok=True)
-        else:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+    put_files(drive, files)
 
 
 def run_node(drive, env):
@@ -147,9 +126,8 @@ def left_on_drive(drive):
     found = {n.upper() for n in os.listdir(drive)
              if os.path.isfile(os.path.join(drive, n))}
     for folder in CHECKED:
-        for top, _, names in os.walk(os.path.join(drive, folder)):
-            rel = os.path.relpath(top, drive).replace(os.sep, "/")
-            found |= {f"{rel}/{n}".upper() for n in names}
+        found |= {f"{folder}/{n}".upper() for n in
+                  node_loop.files_below(os.path.join(drive, folder))}
     return found
 
 
@@ -163,35 +141,17 @@ def check_node(node, drive, env, tools, archive):
     screen = run_node(drive, env)
     if screen is None:
         return ["NODE.CMD did not come back within 120 s"]
-    errors = []
-    for phrase in SHELL_ERRORS:
-        if any(phrase.lower() in row.lower() for row in screen):
-            errors.append(f"the console shows {phrase!r}")
+    errors = node_loop.shown(screen, SHELL_ERRORS, "console")
     if screen != node.screen:
         errors.append(f"console {screen}, wanted {node.screen}")
-    starts = [tail for _, tail in node.calls if tail is not None]
-    tails = os.path.join(drive, "BBS", "WC", "WCTAIL.TXT")
-    recorded = open(tails, "rb").read().decode() if os.path.exists(tails) \
-        else ""
-    if recorded.split("\r\n")[:-1] != starts:
-        errors.append(f"BBS starts {recorded!r}, wanted {starts}")
-    if starts:
-        with open(os.path.join(drive, "BBS", "WC", "DOWC2.BAT"), "rb") as f:
-            errors += line2_errors({"DOWC2.BAT": f.read()}, "DOWC2.BAT",
-                                   "WILDCAT" + starts[-1])
-    taken = len(node.calls) if node.ends == "stop" else 1
-    want = {n.upper() for n, d in files.items() if d is not None}
-    want -= {f"CALLS/CALL{n}.TXT" for n in range(1, taken + 1)}
-    want |= before | OWN
-    if starts:
+    wc = node_loop.read_files(os.path.join(drive, "BBS", "WC"),
+                              ["WCTAIL.TXT", "DOWC2.BAT"])
+    errors += node_loop.start_errors(node, wc.get("WCTAIL.TXT"), wc,
+                                     "DOWC2.BAT")
+    want = node_loop.kept(node, files) | before | OWN
+    if node_loop.starts(node):
         want |= {"BBS/WC/DOWC2.BAT", "BBS/WC/WCTAIL.TXT"}
-    have = left_on_drive(drive)
-    if have - want:
-        errors.append(f"files the loop should not have made: "
-                      f"{sorted(have - want)}")
-    if want - have:
-        errors.append(f"files gone: {sorted(want - have)}")
-    return errors
+    return errors + node_loop.drive_errors(left_on_drive(drive), want)
 
 
 def main():
@@ -214,17 +174,11 @@ def main():
             if not run_wine.known_status(args):
                 return 1
             drive = os.path.join(prefix, "drive_c")
-            for node in NODES:
-                found = check_node(node, drive, args.env, args.tools,
-                                   args.archive)
-                print(f"{'FAIL' if found else 'ok  '} {node.name}")
-                errors += [f"{node.name}: {e}" for e in found]
+            errors = node_loop.check_nodes(NODES, lambda node: check_node(
+                node, drive, args.env, args.tools, args.archive))
         finally:
             run_wine.stop_server(args.env)
-    for e in errors:
-        print("FAIL", e)
-    print("passed" if not errors else f"{len(errors)} failed")
-    return 1 if errors else 0
+    return report(errors)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 common parts and its result, laying out a case folder and reading back
 what a run left in it, the POSIX run beside the platform's and their
 comparison, the launch batch's checks, and running a group of cases.
-Each harness keeps its emulator, its own case fields and its checks.
+Each harness keeps its emulator, its own case fields and its checks. The
+other test scripts use its pieces too, and its report of a list of errors.
 """
 
 import concurrent.futures
@@ -56,6 +57,12 @@ def lay_out(folder, files):
     """A fresh folder holding the files of a case."""
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
+    put_files(folder, files)
+
+
+def put_files(folder, files):
+    """Writes the files of a case into folder, making the folders they
+    need."""
     for name, data in files.items():
         path = os.path.join(folder, *name.split("/"))
         if data is None:
@@ -164,3 +171,12 @@ def run_group(cases, run, jobs, label=""):
             failed += bool(errors)
     print(f"{label}{len(cases) - failed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def report(errors):
+    """Prints the errors and the count; gives the exit status: 0 when
+    there are none, else 1."""
+    for e in errors:
+        print("FAIL", e)
+    print("passed" if not errors else f"{len(errors)} failed")
+    return 1 if errors else 0
