@@ -30,7 +30,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 import run_dos  # noqa: E402
 from harness import EXAMPLE_LINE, NO_MAILER, report  # noqa: E402
 import node_loop  # noqa: E402
-from node_loop import REFUSED, Node  # noqa: E402
+from node_loop import Node  # noqa: E402
 
 # What a DOS shell says when a loop is wrong; never on a sysop's screen.
 SHELL_ERRORS = ["Illegal command", "File open error", "Bad command",
@@ -40,13 +40,9 @@ TALMO_LINE = "TALMO C:\\WC FDSW 3 %1"
 # The nodes (node_loop.Node) of NODE.BAT: the screen rows wanted from the
 # top, "" for a blank one; the BBS folder is C:\\WC.
 NODES = [
-    Node("calls", [
-        (EXAMPLE_LINE, " /B 19200MNP 2 /T"),            # FDSW, corrected
-        (b"", None),                                     # no caller
-        (REFUSED, None),                                 # refused word
-        (b"1 28800 x 2 y /NONE\r\n", " /B 38400 2 /T"),  # FDSW, none
-    ], ["", "Error 5 at pgm-ctr: 310",
-        "TALMO: the drop file holds a word TALMO refuses (5)"]),
+    Node("calls", node_loop.CALLS,
+         ["", "Error 5 at pgm-ctr: 310",
+          "TALMO: the drop file holds a word TALMO refuses (5)"]),
     # A setup mistake ends the loop at its first call, with its sentence.
     Node("no-bbs-folder", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
          ["", "Error 76 at pgm-ctr: 410",

@@ -65,13 +65,9 @@ class Node:
 
 
 NODES = [
-    Node("calls", [
-        (EXAMPLE_LINE, " /B 19200MNP 2 /T"),
-        (b"", None),
-        (REFUSED, None),
-        (b"1 28800 x 2 y /NONE\r\n", " /B 38400 2 /T"),
-    ], ["Error 5 at pgm-ctr: 310",
-        "TALMO: the drop file holds a word TALMO refuses (5)"]),
+    Node("calls", node_loop.CALLS,
+         ["Error 5 at pgm-ctr: 310",
+          "TALMO: the drop file holds a word TALMO refuses (5)"]),
     # With no terminal, as from cron, talmo's stop and the loop's sentence
     # are each one line of the log.
     Node("calls-logged", [

@@ -30,7 +30,7 @@ sys.path.insert(0, os.path.join(here, "..", "win32"))
 from harness import (EXAMPLE_LINE, NO_MAILER, console_lines,  # noqa: E402
                      put_files, report)
 import node_loop  # noqa: E402
-from node_loop import REFUSED, Node  # noqa: E402
+from node_loop import Node  # noqa: E402
 import run_wine  # noqa: E402
 
 # What cmd says when a loop is wrong; never on a sysop's screen.
@@ -45,13 +45,9 @@ CHECKED = ("BBS", "TOOLS", "CALLS")  # the folders whose files are checked
 # wanted; the BBS folder is C:\\BBS\\WC. TALMO.EXE ends its stop's line
 # itself, so each sentence starts a row.
 NODES = [
-    Node("calls", [
-        (EXAMPLE_LINE, " /B 19200MNP 2 /T"),            # FDSW, corrected
-        (b"", None),                                     # no caller
-        (REFUSED, None),                                 # refused word
-        (b"1 28800 x 2 y /NONE\r\n", " /B 38400 2 /T"),  # FDSW, none
-    ], ["Error 5 at pgm-ctr: 310",
-        "TALMO: the drop file holds a word TALMO refuses (5)"]),
+    Node("calls", node_loop.CALLS,
+         ["Error 5 at pgm-ctr: 310",
+          "TALMO: the drop file holds a word TALMO refuses (5)"]),
     Node("no-bbs-folder", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
          ["Error 76 at pgm-ctr: 410",
           "TALMO: the launch batch folder does not exist (76)"],

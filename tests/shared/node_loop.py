@@ -1,17 +1,28 @@
 """node_loop.py - what the tests of the shipped node loops (the DOS and the
-Windows archive's, and the shell's) do alike: a node of the DOS or the
-Windows loop, the BBS starts and the launch batch its calls must give, the
-files it may leave, and checking the nodes one after another. Each test
-keeps its own nodes, its runner and the rest of its checks.
+Windows archive's, and the shell's) do alike: the calls every loop takes,
+a node of the DOS or the Windows loop, the BBS starts and the launch batch
+its calls must give, the files it may leave, and checking the nodes one
+after another. Each test keeps its own nodes, its runner and the rest of
+its checks.
 """
 
 import os
 
-from harness import line2_errors
+from harness import EXAMPLE_LINE, line2_errors
 
 # A drop file whose fourth word TALMO refuses: the loop takes the call and
 # starts no BBS.
 REFUSED = b"1 16800 x 2| y /ARQ\r\n"
+
+# The calls of every loop's first node, each with the arguments WILDCAT
+# must receive: FDSW with error correction, no caller (an empty drop
+# file), a refused word and FDSW with none. The loop goes on after each.
+CALLS = [
+    (EXAMPLE_LINE, " /B 19200MNP 2 /T"),
+    (b"", None),
+    (REFUSED, None),
+    (b"1 28800 x 2 y /NONE\r\n", " /B 38400 2 /T"),
+]
 
 
 class Node:
