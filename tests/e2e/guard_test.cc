@@ -48,7 +48,7 @@ TEST(UnsafeWords, ARateOrFourthWordThatWouldChangeTheBatchLineIsRefused) {
                    std::to_string(static_cast<unsigned char>(byte)));
       Sandbox box;
       box.Put("dobbs.bat", "1 " + rate + " x " + fourth + " y /NONE\r\n");
-      box.Put("DOWC.BAT", "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n");
+      box.Put("DOWC.BAT", OldBatch());
       auto before = box.Snapshot();
       Outcome run = box.Run({box.dir(), "FDSW", "3"});
       EXPECT_EQ(run.status, 5);

@@ -51,6 +51,7 @@ class Sandbox : public support::RunFolder {
 
 using support::ExampleBatch;
 using support::LaunchBatch;
+using support::OldBatch;
 using support::StopText;
 
 // What the terminal shows for a run-time stop: the message, then the line

@@ -12,7 +12,6 @@
 
 namespace {
 
-const std::string kOld = "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n";
 struct Profile {
   const char* id;
   int words;    // words kept
@@ -79,7 +78,7 @@ TEST(HostileBytes, EveryByteInEveryWordIsTextOrRefused) {
         world.tail = std::string(" C:\\WC ") + p.id + " 4";
         world.folders = {"C:\\WC"};
         world.files["DOBBS.BAT"].bytes = bytes;
-        world.files["C:\\WC\\DOWC.BAT"].bytes = kOld;
+        world.files["C:\\WC\\DOWC.BAT"].bytes = support::OldBatch();
         world.keep_trace = false;
         fake::Result r = fake::RunHere(world, RunTalmo);
         ++runs;

@@ -56,7 +56,7 @@ TEST(Load, TwoHundredConcurrentRunsInOneFolderKeepToTheirOwnFiles) {
 // (killed by SIGINT) before it touched anything.
 TEST(Break, CtrlCAtRandomMomentsNeverLeavesAPartialLaunchBatch) {
   std::mt19937 random(20240601);
-  const std::string old = "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n";
+  const std::string old = OldBatch();
   const std::string whole = LaunchBatch("WILDCAT /B 19200MNP 2 /T");
   Folder folder;
   folder.Put("dobbs.bat", "1 16800 x 2 y /ARQ\r\n");

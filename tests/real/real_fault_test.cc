@@ -16,7 +16,6 @@ namespace {
 
 const std::string kDrop = "1 9600 x 2 y /NONE\r\n";
 const std::string kBbs = "WILDCAT /B 9600 2 /T";
-const std::string kOldBatch = "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n";
 const std::string kNode(300, 'n');
 
 enum class Left { kNothing, kOld, kWhole };  // what the launch batch is after
@@ -43,7 +42,7 @@ const FaultCase kCases[] = {
     {"read-only launch batch",
      [](const Folder& f) {
        Drop(f);
-       f.Put("DOWC.BAT", kOldBatch);
+       f.Put("DOWC.BAT", OldBatch());
        chmod(f.Path("DOWC.BAT").c_str(), 0444);
      },
      {".", "FDSW"}, 75, 410, "DOWC.BAT", Left::kOld},
@@ -57,7 +56,7 @@ const FaultCase kCases[] = {
      [](const Folder& f) {
        Drop(f);
        mkdir(f.Path("wc").c_str(), 0755);
-       f.Put("wc/DOWC.BAT", kOldBatch);
+       f.Put("wc/DOWC.BAT", OldBatch());
        chmod(f.Path("wc").c_str(), 0555);
      },
      {"wc", "FDSW"}, 0, 0, "wc/DOWC.BAT", Left::kWhole},
@@ -134,7 +133,7 @@ TEST(RealFaults, EachStopsWithItsNumberAndLeavesNoWrongLaunchBatch) {
     if (c.batch.empty()) continue;
     switch (c.left) {
       case Left::kNothing: EXPECT_FALSE(folder.Has(c.batch)); break;
-      case Left::kOld: EXPECT_EQ(folder.Get(c.batch), kOldBatch); break;
+      case Left::kOld: EXPECT_EQ(folder.Get(c.batch), OldBatch()); break;
       case Left::kWhole: EXPECT_EQ(folder.Get(c.batch), LaunchBatch(kBbs)); break;
     }
   }

@@ -15,8 +15,6 @@
 namespace real {
 namespace {
 
-const std::string kOld = "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n";
-
 std::string High() {
   std::string bytes;
   for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
@@ -72,12 +70,12 @@ TEST(HostileDropFiles, AreWrittenAsTextOrRefusedLeavingTheOldBatch) {
     SCOPED_TRACE(c.what);
     Folder folder;
     folder.Put("dobbs.bat", c.drop);
-    folder.Put("DOWC.BAT", kOld);
+    folder.Put("DOWC.BAT", OldBatch());
     Outcome run = folder.Talmo({".", "FDSW", c.mode});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, c.error);
     EXPECT_EQ(run.console, c.error ? LogStopText(c.error, c.position) : "");
-    EXPECT_EQ(folder.Get("DOWC.BAT"), c.error ? kOld : LaunchBatch(c.bbs));
+    EXPECT_EQ(folder.Get("DOWC.BAT"), c.error ? OldBatch() : LaunchBatch(c.bbs));
   }
   support::Tally("hostile", sizeof kCases / sizeof kCases[0]);
 }
@@ -122,9 +120,7 @@ bool HasControl(const std::string& console) {
 TEST(HostileDropFiles, ShownThroughScrnNoByteActsOnTheTerminal) {
   std::string word;
   for (int b = 0x21; b <= 0xFF; ++b) {
-    if (std::string("<>|&^%\"\x7f").find(static_cast<char>(b)) == std::string::npos) {
-      word += static_cast<char>(b);
-    }
+    if (!support::Refused(static_cast<unsigned char>(b))) word += static_cast<char>(b);
   }
   Folder folder;
   folder.Put("dobbs.bat", "1 9600\x9b" "2J x " + word + " y /NONE\r\n");

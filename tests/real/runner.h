@@ -49,6 +49,7 @@ class Folder : public support::RunFolder {
 
 using support::LaunchBatch;
 using support::LogStopText;
+using support::OldBatch;
 
 }  // namespace real
 

@@ -1,5 +1,5 @@
 // expected.cc - the launch batch, stop text and refused bytes the tests
-// check a run against.
+// check a run against, and the old launch batch they leave in its place.
 #include "expected.h"
 
 #include <fstream>
@@ -23,6 +23,8 @@ std::string LaunchBatch(const std::string& bbs_command) {
   size_t line3 = example.find("\r\n", line2);
   return example.substr(0, line2) + bbs_command + example.substr(line3);
 }
+
+std::string OldBatch() { return "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n"; }
 
 std::string StopText(int error, int position) {
   return "\r\nError " + std::to_string(error) + " at pgm-ctr: " + std::to_string(position);

@@ -1,6 +1,6 @@
 // expected.h - what the tests check a run against, written once for all of
 // them: the launch batch, the stop text, and the bytes that may not go into
-// the batch line.
+// the batch line, and a launch batch of an earlier call.
 #ifndef TALMO_TESTS_SUPPORT_EXPECTED_H
 #define TALMO_TESTS_SUPPORT_EXPECTED_H
 
@@ -13,6 +13,10 @@ const std::string& ExampleBatch();
 
 // The six lines of a launch batch with this command line as line 2.
 std::string LaunchBatch(const std::string& bbs_command);
+
+// A launch batch an earlier call left, which a run that stops must leave
+// as it is: two lines, unlike any batch that TALMO writes.
+std::string OldBatch();
 
 // What the console shows for a run-time stop: a new line, then the message
 // with no line end after it.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "expected.h"
 #include "mailer/bbs_command.h"
 
 namespace {
@@ -41,8 +42,10 @@ TEST(ComposeBbsCommand, TwoForms) {
 }
 
 TEST(ComposeBbsCommand, RefusesWordsThatWouldChangeTheBatchLine) {
-  std::string refused = "<>|&^%\"\x7f";
-  for (int c = 0; c < 0x20; ++c) refused.push_back(static_cast<char>(c));
+  std::string refused;
+  for (int c = 0; c < 256; ++c) {
+    if (support::Refused(static_cast<unsigned char>(c))) refused.push_back(static_cast<char>(c));
+  }
   for (char c : refused) {
     std::string word = std::string("96") + c + "00";
     EXPECT_EXIT(ComposeBbsCommand(T(word), Lit("1"), false),
