@@ -201,12 +201,20 @@ platform::Status Release(TextFile* f) {
 
 const Text kLineEnd = Lit("\r\n");
 
-// Whether the next bytes of f, open for reading, are text; takes those that
-// are.
+// Whether the next bytes of f, open for reading, are text; takes them when
+// they are. Compares what the buffer holds in one go, a piece at a time:
+// on DOS a byte at a time would cost the run more than its file calls.
 bool Holds(Site site, TextFile* f, Text text) {
-  for (unsigned i = 0; i < text.len; ++i) {
-    if (Peek(site, f) != text.at(i)) return false;
-    ++f->index;
+  for (unsigned done = 0; done < text.len;) {
+    if (Peek(site, f) < 0) return false;  // refills a used-up buffer
+    unsigned n = f->fill - f->index;
+    if (n > text.len - done) n = text.len - done;
+    const char* have = f->buffer + f->index;
+    for (unsigned i = 0; i < n; ++i) {
+      if (have[i] != text.bytes[done + i]) return false;
+    }
+    f->index += n;
+    done += n;
   }
   return true;
 }

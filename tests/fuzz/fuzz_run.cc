@@ -109,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:",
                                       "COM4:"}.count(batch.substr(0, 5)) > 0;
   if ((options & 1) && !device) world.files[batch] = fake::File{kOld, false, false};
+  // Bytes lost on their way to a device ("CONS:") are never read back.
+  if (world.fault.lost_write && device) world.fault = fake::Fault{};
   auto old = world.files.find(batch);
   bool had_old = old != world.files.end();
   std::string old_bytes = had_old ? old->second.bytes : "";

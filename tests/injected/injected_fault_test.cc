@@ -325,6 +325,30 @@ TEST(ReadBack, NeverReadsADevice) {
   }
 }
 
+// The read-back compares what each read gives, however little: a lost
+// write anywhere in the batch is found, and a whole batch passes.
+TEST(ReadBack, FindsALostWriteWhateverThePiecesRead) {
+  for (unsigned piece : {1u, 7u, 128u}) {
+    for (int lost : {0, 1, 4, 12}) {  // the write that is lost; 0 for none
+      SCOPED_TRACE("reads of " + std::to_string(piece) + ", write " +
+                   std::to_string(lost) + " lost");
+      World w = Drop(" C:\\WC FDSW 3 2", "DOBBS.BAT", "1 16800 x 2 y /ARQ\r\n");
+      w.read_back = true;
+      w.read_piece = piece;
+      if (lost != 0) {
+        w.fault.call = Call::kWrite;
+        w.fault.nth = lost;
+        w.fault.lost_write = true;
+      }
+      Result r = fake::Run(w);
+      EXPECT_EQ(r.status, lost != 0 ? 61 : 0);
+      EXPECT_EQ(r.screen, lost != 0 ? StopScreen(61, 440) : "");
+      EXPECT_EQ(r.files["C:\\WC\\DOWC2.BAT"].bytes,
+                lost != 0 ? "" : support::LaunchBatch("WILDCAT /B 19200MNP 2 /T"));
+    }
+  }
+}
+
 TEST(FaultInjection, EarlyDosReadsEveryLaterCodeAsASharingFailure) {
   Scenario s = Scenarios()[0];
   s.statuses = {0, 2, 3, 5, 18, 19, 21, 31, 34, 255,
