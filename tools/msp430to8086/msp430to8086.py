@@ -18,37 +18,45 @@ Usage:
 Every input the tool does not understand is refused with file:line and the
 reason, and status 1; it never guesses.
 
-Registers as built:
-  R12 R13 R14 R15 -> BX SI DI DX   (arguments and results; BX and DX also
-                                     give byte halves)
-  R11             -> CX
-  R4 .. R10       -> memory words msp_r4 .. msp_r10 (callee-saved, so
-                     pushed and popped by the functions that use them)
+Registers as built (chosen for size: the most used registers of clang's
+code in 8086 registers, R13 where it has byte halves, R10 where it can
+index):
+  R12 R13 R14 R15 -> BX CX DI DX   (arguments and results)
+  R10             -> SI            (callee-saved)
+  R4 .. R9, R11   -> memory words msp_r4 .. msp_r11 (R4..R9 callee-saved,
+                     so pushed and popped by the functions that use them,
+                     through the shared routines msp_save_K/msp_restore_K)
   R1 (SP)         -> SP; MSP430 push, call and ret move it by 2 as the
                      8086's do, so stack frames keep their layout.
   R2 (SR)         -> the 8086 flags (see below); R0 and R3 are refused.
   AX, BP          -> scratch. BP addresses the stack and the bases the 8086
                      cannot index by (DX, CX, memory words); a .COM program
                      has SS = DS, so [BP+n] reaches our data.
-Hand-written NASM routines called from C++ take their arguments in BX, SI,
-DI, DX and give the result in BX (BX:SI for 32 bits), may change AX, BP,
-BX, CX, DX, SI, DI and the flags, and keep SP, the memory words and the
-segment registers.
+Hand-written NASM routines called from C++ take their arguments in BX, CX,
+DI, DX and give the result in BX (BX:CX for 32 bits); they may change AX,
+BP, BX, CX, DI, DX, msp_r11 and the flags, and keep SP, SI, msp_r4 ..
+msp_r9 and the segment registers. They name R4..R11 as MSP_R4..MSP_R11,
+which the output defines.
 
-The flag rule: MSP430 flags are read only by the instruction that reads
-them (a conditional jump, ADDC, SUBC, RRC, or R2 as a source) from the last
-instruction before it, in the same block, that set them. A block starts at
-every label; a call sets them to unknown. Each reader is translated for the
-kind of its setter, because the 8086 keeps the same facts differently:
-  - after SUB, CMP, SUBC, TST the MSP430 C is "no borrow", the 8086 CF is
-    "borrow": C = not CF;
-  - after ADD, ADDC, RRA, RRC, CLRC, SETC: C = CF;
-  - after AND, BIT, XOR, SXT the MSP430 C is "not zero": C = not ZF;
-  - V agrees everywhere except after XOR and RRC, where reading it is
-    refused.
-A reader with no setter in its block is refused. MOV, BIS, BIC and SWPB set
-no MSP430 flags but some of their 8086 forms do: where a later reader of
-the block needs the flags, they get forms that keep them (or PUSHF/POPF).
+The flag rule: the MSP430 flags a reader takes (a conditional jump, ADDC,
+SUBC, RRC, or R2 as a source) come from the last instruction before it
+that set them, on every path to it: the code is cut into blocks at its
+labels, and the flags flow from block to block along the jumps and falls
+between them; a function's entry, a label whose address is taken and a
+call leave them unknown. Each reader is translated for the kind of its
+setters, because the 8086 keeps the same facts differently:
+  - after SUB, CMP, SUBC, TST, DEC the MSP430 C is "no borrow", the 8086
+    CF is "borrow": C = not CF;
+  - after ADD, ADDC, INC, RRA, RRC, CLRC, SETC: C = CF;
+  - after AND, BIT, XOR, INV, SXT the MSP430 C is "not zero": C = not ZF;
+  - V agrees everywhere except after XOR, INV and RRC, where reading it
+    is refused; Z and N agree everywhere (after RRC, whose 8086 RCR sets
+    neither, they are set from the result where read).
+A reader whose setters differ in kind, or with no setter on some path, is
+refused. MOV, BIS, BIC and SWPB set no MSP430 flags but some of their
+8086 forms do: where a later reader needs the flags, they get forms that
+keep them (or PUSHF/POPF); INC and DEC become ADD and SUB where a reader
+needs the carry or the overflow of their MSP430 forms.
 """
 
 import os
@@ -69,7 +77,7 @@ class Refusal(Exception):
 # ---------------------------------------------------------------------------
 # The register mapping
 
-REG8086 = {12: "bx", 13: "si", 14: "di", 15: "dx", 10: "cx"}
+REG8086 = {12: "bx", 13: "cx", 14: "di", 15: "dx", 10: "si"}
 BYTE8086 = {"bx": "bl", "dx": "dl", "cx": "cl", "ax": "al"}
 HIGH8086 = {"bx": "bh", "dx": "dh", "cx": "ch", "ax": "ah"}
 BASE8086 = ("bx", "si", "di")  # registers the 8086 can index by (BP aside)
@@ -485,9 +493,9 @@ class Translator:
             return "m", f"{size} [{reg}+{disp}]"
         self.refuse(line, "operand form not known")
 
-    def after_inc(self, opd, byte, line):
+    def after_inc(self, opd, byte, line, live=True):
         """The increment of an @Rn+ source, after its use; it keeps the
-        flags the instruction has just set or left."""
+        flags the instruction has just set or left where they are live."""
         if opd.mode != "inc":
             return
         if opd.reg == 1:
@@ -498,10 +506,12 @@ class Translator:
             self.emit(f"lea {name}, [{name}+{step}]")
             return
         target = name or f"word [{memreg(opd.reg)}]"
-        self.emit("pushf")
+        if live:
+            self.emit("pushf")
         for _ in range(step):
             self.emit(f"inc {target}")
-        self.emit("popf")
+        if live:
+            self.emit("popf")
         if self.bp == ("reg", opd.reg):
             self.bp = None
 
@@ -583,7 +593,7 @@ class Translator:
                 self.emit(f"{op86} {dtext}, {stext}")
             if byte and writes and dst.mode == "reg":
                 self.clear_high(dst, line)
-        self.after_inc(src, byte, line)
+        self.after_inc(src, byte, line, live)
 
     def clear_high(self, dst, line):
         """MSP430 byte ops to a register clear its high byte."""

@@ -147,21 +147,21 @@ class Translations(Work):
     CASES = [
         # C after CMP is "no borrow", so jhs/jlo test CF the other way.
         ("jhs after cmp", ["cmp r12, r13", "jhs .L1", ".L1:", "ret"],
-         ["cmp si, bx", "jnc L0_1"]),
+         ["cmp cx, bx", "jnc L0_1"]),
         ("jlo after sub", ["sub r12, r13", "jlo .L1", ".L1:", "ret"],
-         ["sub si, bx", "jc L0_1"]),
+         ["sub cx, bx", "jc L0_1"]),
         ("jhs after add", ["add r12, r13", "jhs .L1", ".L1:", "ret"],
-         ["add si, bx", "jc L0_1"]),
+         ["add cx, bx", "jc L0_1"]),
         # After AND and BIT, C is "not zero".
         ("jhs after bit", ["bit #4, r12", "jhs .L1", ".L1:", "ret"],
          ["test bx, 4", "jnz L0_1"]),
         ("jlo after and", ["and r12, r13", "jlo .L1", ".L1:", "ret"],
-         ["and si, bx", "jz L0_1"]),
+         ["and cx, bx", "jz L0_1"]),
         # tst never borrows: C is 1.
         ("jge after tst", ["tst r12", "jge .L1", ".L1:", "ret"],
          ["test bx, bx", "jge L0_1"]),
         ("jn after rra", ["rra r13", "jn .L1", ".L1:", "ret"],
-         ["sar si, 1", "js L0_1"]),
+         ["sar cx, 1", "js L0_1"]),
         # INC keeps CF on the 8086: where C is read it must be ADD.
         ("inc read for C", ["inc r12", "jhs .L1", ".L1:", "ret"],
          ["add bx, 1", "jc L0_1"]),
@@ -170,20 +170,20 @@ class Translations(Work):
         # MOV, BIS and BIC set no flags; the 8086's OR, AND and XOR do.
         ("bis between setter and reader",
          ["cmp r12, r13", "bis #1, r14", "jeq .L1", ".L1:", "ret"],
-         ["cmp si, bx", "pushf", "or di, 1", "popf", "jz L0_1"]),
+         ["cmp cx, bx", "pushf", "or di, 1", "popf", "jz L0_1"]),
         ("clr between setter and reader",
          ["cmp r12, r13", "clr r14", "jeq .L1", ".L1:", "ret"],
-         ["cmp si, bx", "mov di, 0", "jz L0_1"]),
+         ["cmp cx, bx", "mov di, 0", "jz L0_1"]),
         ("clr with no reader after", ["clr r14", "ret"], ["xor di, di"]),
         # Carry chains: SUBC wants the 8086 borrow, ADDC the carry.
         ("subc after sub", ["sub r12, r14", "subc r13, r15", "ret"],
-         ["sub di, bx", "sbb dx, si"]),
+         ["sub di, bx", "sbb dx, cx"]),
         ("addc after cmp", ["cmp r12, r14", "addc r13, r15", "ret"],
-         ["cmp di, bx", "cmc", "adc dx, si"]),
+         ["cmp di, bx", "cmc", "adc dx, cx"]),
         ("rrc after clrc", ["clrc", "rrc r12", "ret"], ["clc", "rcr bx, 1"]),
         # The status word as data comes from the helper for its setter.
         ("status word after cmp", ["cmp r12, r13", "mov r2, r14", "ret"],
-         ["cmp si, bx", "call msp_status_sub", "mov di, ax"]),
+         ["cmp cx, bx", "call msp_status_sub", "mov di, ax"]),
         ("status word after bit", ["bit #1, r12", "bic r2, r14", "ret"],
          ["test bx, 1", "call msp_status_logic", "not ax", "and di, ax"]),
         # SXT sets MSP430 flags, CBW none.
@@ -192,8 +192,10 @@ class Translations(Work):
         # Byte results in registers clear their high byte.
         ("byte add to BX", ["add.b #5, r12", "ret"],
          ["add bl, 5", "mov bh, 0"]),
-        ("byte add to SI", ["add.b r12, r13", "ret"],
-         ["mov ax, si", "add al, bl", "mov ah, 0", "mov si, ax"]),
+        ("byte add to CX", ["add.b r12, r13", "ret"],
+         ["add cl, bl", "mov ch, 0"]),
+        ("byte add to DI", ["add.b r12, r14", "ret"],
+         ["mov ax, di", "add al, bl", "mov ah, 0", "mov di, ax"]),
         ("byte load to a memory register", ["mov.b 3(r12), r9", "ret"],
          ["mov al, byte [bx+3]", "mov ah, 0", "mov [msp_r9], ax"]),
         # No memory-to-memory forms; the stack through BP, kept in a block.
@@ -202,12 +204,15 @@ class Translations(Work):
         ("bp follows pushes", ["mov 2(r1), r12", "push r12",
                                "mov 4(r1), r13", "ret"],
          ["mov bp, sp", "mov bx, word [bp+2]", "push bx",
-          "mov si, word [bp+4-2]"]),
+          "mov cx, word [bp+4-2]"]),
         ("a memory register as base", ["mov 2(r9), 0(r15)", "ret"],
          ["mov bp, [msp_r9]", "mov ax, word [bp+2]", "mov bp, dx",
           "mov word [bp], ax"]),
-        ("autoincrement", ["mov.b @r13+, r12", "ret"],
-         ["mov bl, byte [si]", "mov bh, 0", "lea si, [si+1]"]),
+        ("autoincrement", ["mov.b @r14+, r12", "ret"],
+         ["mov bl, byte [di]", "mov bh, 0", "lea di, [di+1]"]),
+        ("autoincrement of a register that cannot index",
+         ["mov @r13+, r12", "ret"],
+         ["mov bp, cx", "mov bx, word [bp]", "inc cx", "inc cx", "ret"]),
         ("autoincrement of a memory register",
          ["cmp @r9+, r12", "jeq .L1", ".L1:", "ret"],
          ["mov bp, [msp_r9]", "cmp bx, word [bp]", "pushf",
@@ -217,7 +222,7 @@ class Translations(Work):
         # A stack word addressed while PUSHF keeps the flags is 2 further.
         ("stack operand under pushf",
          ["cmp r12, r13", "bis #1, 2(r1)", "jeq .L1", ".L1:", "ret"],
-         ["cmp si, bx", "pushf", "mov bp, sp", "or word [bp+2+2], 1",
+         ["cmp cx, bx", "pushf", "mov bp, sp", "or word [bp+2+2], 1",
           "popf", "jz L0_1"]),
         # RCR sets neither ZF nor SF; two DECs can lose V.
         ("rrc read for Z", ["clrc", "rrc r12", "jeq .L1", ".L1:", "ret"],
@@ -229,15 +234,15 @@ class Translations(Work):
         ("flags across a label",
          ["cmp r12, r13", "jeq .LBB0_2", "clr r15", ".LBB0_2:",
           "jne .LBB0_3", "ret", ".LBB0_3:", "ret"],
-         ["cmp si, bx", "jz L0_BB0_2", "mov dx, 0", "jnz L0_BB0_3"]),
+         ["cmp cx, bx", "jz L0_BB0_2", "mov dx, 0", "jnz L0_BB0_3"]),
         # R10..RK are saved and restored by shared routines.
         ("saves and restores",
          ["push r10", "push r9", "push r8", "mov r12, r8", "pop r8",
           "pop r9", "pop r10", "ret"],
          ["call msp_save_8", "mov word [msp_r8], bx", "jmp msp_restore_8"]),
         ("no move back of what was just moved",
-         ["mov.b 1(r12), r13", "add.b #1, r13", "ret"],
-         ["mov ah, 0", "mov si, ax", "add al, 1"]),
+         ["mov.b 1(r12), r14", "add.b #1, r14", "ret"],
+         ["mov ah, 0", "mov di, ax", "add al, 1"]),
     ]
 
     def test_forms(self):

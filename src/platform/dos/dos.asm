@@ -1,15 +1,15 @@
 ; dos.asm - the DOS layer's machine-level routines, declared in dos.h: DOS
 ; and BIOS calls, far memory and I/O ports. Each takes its arguments in BX,
-; SI, DI, DX and gives its result in BX, as the compiled code calls them;
-; each keeps CX (a register the compiled code expects kept) and ES equal
-; to DS.
+; CX, DI, DX and gives its result in BX, as the compiled code calls them
+; (see tools/msp430to8086); each keeps SI (a register the compiled code
+; expects kept) and ES equal to DS.
 
         section .text
 
 ; bool Int21(Regs* r): int 21h with the registers of *r, which gets them
-; back; true when DOS reports a failure (carry set).
+; back; true when DOS reports a failure (carry set). DOS may change SI.
 Int21:
-        push    cx
+        push    si
         push    bx
         mov     ax, [bx]
         mov     cx, [bx+4]
@@ -23,25 +23,26 @@ Int21:
         mov     [bp+6], dx
         sbb     bx, bx
         neg     bx
-        pop     cx
+        pop     si
         ret
 
 ; unsigned Int10(ax, bx, dx): BIOS video service ax with bx and dx; gives
 ; dx back. Some video BIOSes change registers they do not return.
 Int10:
-        push    cx
+        push    si
         mov     ax, bx
-        mov     bx, si
+        mov     bx, cx
         mov     dx, di
         int     0x10
         mov     bx, dx
-        pop     cx
+        pop     si
         ret
 
 ; unsigned char PeekByte(seg, off) and unsigned PeekWord(seg, off).
 PeekByte:
         mov     es, bx
-        mov     bl, [es:si]
+        mov     di, cx
+        mov     bl, [es:di]
         mov     bh, 0
         push    ds
         pop     es
@@ -49,7 +50,8 @@ PeekByte:
 
 PeekWord:
         mov     es, bx
-        mov     bx, [es:si]
+        mov     di, cx
+        mov     bx, [es:di]
         push    ds
         pop     es
         ret
@@ -57,7 +59,8 @@ PeekWord:
 ; void PokeWord(seg, off, v).
 PokeWord:
         mov     es, bx
-        mov     [es:si], di
+        mov     bx, cx
+        mov     [es:bx], di
         push    ds
         pop     es
         ret
@@ -72,16 +75,18 @@ InPort:
 
 OutPort:
         mov     dx, bx
-        mov     ax, si
+        mov     ax, cx
         out     dx, al
         ret
 
 ; void GetVector(n, unsigned* offset, unsigned* segment) (int 21h, 35h).
 GetVector:
+        push    cx
         mov     al, bl
         mov     ah, 0x35
         int     0x21
-        mov     [si], bx
+        pop     bp
+        mov     [bp], bx
         mov     [di], es
         push    ds
         pop     es
@@ -94,7 +99,7 @@ SetVector:
 SetFarVector:
         mov     al, bl
         mov     ah, 0x25
-        mov     dx, si
+        mov     dx, cx
         push    ds
         mov     ds, di
         int     0x21
@@ -121,18 +126,16 @@ StayResident:
 ; unsigned Version(): the major DOS version in the low byte, the minor in
 ; the high one (int 21h, 30h).
 DosVersion:
-        push    cx
         mov     ax, 0x3000
         int     0x21
         mov     bx, ax
-        pop     cx
         ret
 
 ; unsigned ExtendedError(): the extended error of the last failed call
 ; (int 21h, 5900h), which changes every register but the segment and
 ; stack ones, and those are kept here.
 ExtendedError:
-        push    cx
+        push    si
         push    ds
         push    es
         mov     ax, 0x5900
@@ -140,8 +143,8 @@ ExtendedError:
         int     0x21
         pop     es
         pop     ds
+        pop     si
         mov     bx, ax
-        pop     cx
         ret
 
 ; bool KeyWaiting(): whether the BIOS holds a key (int 16h, 01h); and

@@ -1,35 +1,35 @@
 ; runtime.asm - the routines the compiled code calls on its own: clang's
 ; MSP430 multiply and divide helpers and the memory moves, for the 8086.
-; Registers as the compiled code sees them: R12..R15 = BX, SI, DI, DX, and
-; R4..R11 as the translator maps them, named MSP_R4..MSP_R11 (CX is one of
-; them); a 32-bit value is R12 (low) with R13 (high), a 64-bit one R12..R15
-; from the low word up. Each routine keeps SP, CX and the memory words;
-; AX, BP, BX, SI, DI and DX are free.
+; Registers as the compiled code sees them (see tools/msp430to8086):
+; R12..R15 = BX, CX, DI, DX, R10 = SI, and R4..R9, R11 named MSP_R4..
+; MSP_R11; a 32-bit value is R12 (low) with R13 (high), a 64-bit one
+; R12..R15 from the low word up. Each routine keeps SP, SI and R4..R9;
+; AX, BP, BX, CX, DI, DX and R11 are free.
 
         section .text
 
 ; void* memset(dest, byte, n)
 memset:
-        push    cx
-        mov     ax, si
+        mov     ax, cx
         mov     cx, di
         mov     di, bx
         rep     stosb
-        pop     cx
         ret
 
 ; void* memcpy(dest, src, n)
 memcpy:
-        push    cx
+        push    si
+        mov     si, cx
         mov     cx, di
         mov     di, bx
         rep     movsb
-        pop     cx
+        pop     si
         ret
 
 ; void* memmove(dest, src, n): backwards when dest lies above src.
 memmove:
-        push    cx
+        push    si
+        mov     si, cx
         mov     cx, di
         mov     di, bx
         cmp     di, si
@@ -41,16 +41,16 @@ memmove:
         std
         rep     movsb
         cld
-        pop     cx
+        pop     si
         ret
 .up:    rep     movsb
-        pop     cx
+        pop     si
         ret
 
 ; R12 = R12 * R13, 16 bits.
 __mspabi_mpyi:
         mov     ax, bx
-        mul     si
+        mul     cx
         mov     bx, ax
         ret
 
@@ -60,22 +60,21 @@ __mspabi_mpyl:
         mov     ax, bx
         mul     dx
         mov     bp, ax
-        mov     ax, si
+        mov     ax, cx
         mul     di
         add     bp, ax
         mov     ax, bx
         mul     di
         add     dx, bp
         mov     bx, ax
-        mov     si, dx
+        mov     cx, dx
         ret
 
 ; R12..R15 = R8..R11 * R12..R15, 64 bits, by words: each partial product
 ; a[i] * b[j] with i + j < 4 is added in with its carry word.
 __mspabi_mpyll:
-        push    cx
         mov     [mpy_b], bx
-        mov     [mpy_b+2], si
+        mov     [mpy_b+2], cx
         mov     [mpy_b+4], di
         mov     [mpy_b+6], dx
         mov     ax, MSP_R8
@@ -86,6 +85,7 @@ __mspabi_mpyll:
         mov     [mpy_a+4], ax
         mov     ax, MSP_R11
         mov     [mpy_a+6], ax
+        push    si
         xor     ax, ax
         mov     [mpy_r], ax
         mov     [mpy_r+2], ax
@@ -110,25 +110,25 @@ __mspabi_mpyll:
         add     si, 2
         cmp     si, 8
         jb      .outer
+        pop     si
         mov     bx, [mpy_r]
-        mov     si, [mpy_r+2]
+        mov     cx, [mpy_r+2]
         mov     di, [mpy_r+4]
         mov     dx, [mpy_r+6]
-        pop     cx
         ret
 
 ; R12 = R12 / R13 and R12 = R12 % R13, unsigned, 16 bits.
 __mspabi_divu:
         mov     ax, bx
         xor     dx, dx
-        div     si
+        div     cx
         mov     bx, ax
         ret
 
 __mspabi_remu:
         mov     ax, bx
         xor     dx, dx
-        div     si
+        div     cx
         mov     bx, dx
         ret
 
@@ -140,18 +140,18 @@ __mspabi_divul:
 __mspabi_remul:
         call    divide_unsigned_long
         mov     bx, ax
-        mov     si, bp
+        mov     cx, bp
         ret
 
-; SI:BX / DX:DI by shift and subtract: the quotient in SI:BX, the
+; CX:BX / DX:DI by shift and subtract: the quotient in CX:BX, the
 ; remainder in BP:AX. Division by zero gives all ones and the dividend.
 divide_unsigned_long:
-        push    cx
+        push    si
         xor     ax, ax
         xor     bp, bp
-        mov     cx, 32
+        mov     si, 32
 .next:  shl     bx, 1
-        rcl     si, 1
+        rcl     cx, 1
         rcl     ax, 1
         rcl     bp, 1
         jc      .take                   ; 33 bits: more than the divisor
@@ -163,8 +163,9 @@ divide_unsigned_long:
 .take:  sub     ax, di
         sbb     bp, dx
         inc     bx
-.keep:  loop    .next
-        pop     cx
+.keep:  dec     si
+        jnz     .next
+        pop     si
         ret
 
         section .bss
