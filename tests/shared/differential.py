@@ -5,8 +5,12 @@ adds the cases that only its platform can take.
 
 cases(folder, drop) gives (name, words, files) for a launch-batch folder
 named folder and a drop file named drop; files maps a name ("/" between
-folders) to its bytes, or to None for a folder.
+folders) to its bytes, or to None for a folder. generated(folder, drop)
+gives hundreds more, in the same form: rate words at the limits of the
+builds' arithmetic, and drop-file lines drawn from a fixed seed.
 """
+
+import random
 
 
 def cases(folder, drop):
@@ -97,7 +101,6 @@ def generated(folder, drop, count=300, seed=1994):
     mailer, rate mode, node, word layout, markers and line ends varied.
     drop is the drop file's name, in the case the platform names it; the
     FDML cases name dobbs<node>.bat in the same case."""
-    import random
     rng = random.Random(seed)
     base, dot, ext = drop.rpartition(".")
     out = []
