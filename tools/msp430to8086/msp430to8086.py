@@ -902,6 +902,9 @@ class Translator:
         src = args[0]
         if src.mode == "reg" and src.reg == 2:
             self.refuse(line, "a push of the status register")
+        if src.mode == "reg" and src.reg == 1:
+            # The 8086 pushes SP as it is after the push, the 286 before.
+            self.refuse(line, "a push of the stack pointer")
         kind, text = self.source(src, False, line, "ax")
         if kind == "i":
             self.emit(f"mov ax, {text}")

@@ -98,6 +98,8 @@ class Refusals(Work):
         ("the status register written", ["mov r12, r2", "ret"],
          "status register"),
         ("an immediate destination", ["add r12, #4", "ret"], "immediate"),
+        ("a push of SP, which the 8086 and the 286 push apart",
+         ["push r1", "ret"], "stack pointer"),
         ("a word of an unknown size", [".quad 5"], "directive .quad"),
     ]
 
