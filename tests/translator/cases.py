@@ -19,6 +19,8 @@ build time. The groups:
   memory   the flags of setters that read or write memory
   random   short programs of random instructions, jumps, loops and flag
            reads
+  join     readers after a label that every way reaches through the same
+           kind of setter
 
 (The runtime's routines have library.s and library.py instead, and
 clang's own code judge.cc and judge.py.)
@@ -727,8 +729,68 @@ def random_cases(count=200):
     return cases
 
 
+# Setters that both ways into a label end with, for readers after it.
+JOIN_SETTERS = [("bit #1, A", "bit", "#1, A"), ("bit B, A", "bit", "B, A"),
+                ("cmp B, A", "cmp", "B, A"), ("tst A", "tst", "A"),
+                ("and B, A", "and", "B, A"), ("add B, A", "add", "B, A"),
+                ("sub B, A", "sub", "B, A"), ("cmp.b B, A", "cmp.b", "B, A"),
+                ("bit.b B, A", "bit.b", "B, A")]
+
+
+def join_case(n, name, op, operands, first, second, way, reader, regs):
+    """Two ways into a label, the first by a jump and the second falling
+    through, each ending with the same setter on its own inputs (first
+    and second, each (A, B)); after the label a move, then the reader.
+    way, 1 or 2, is the way the case takes."""
+    ra, rb, rd, rs = regs.take(), regs.take(), regs.take(), regs.take()
+    text = operands.replace("A", reg(ra)).replace("B", reg(rb))
+    # Labels named as clang names its blocks: the translator follows the
+    # flags into those alone, any other label may be reached from outside.
+    block = f".LBBtc{n}_"
+    lines = [f"mov #{2 - way}, {reg(rs)}", f"tst {reg(rs)}",
+             f"jeq {block}second",
+             f"mov #{first[0]}, {reg(ra)}", f"mov #{first[1]}, {reg(rb)}",
+             f"{op} {text}", f"jmp {block}join", f"{block}second:",
+             f"mov #{second[0]}, {reg(ra)}", f"mov #{second[1]}, {reg(rb)}",
+             f"{op} {text}", f"{block}join:", f"mov {reg(ra)}, {reg(rs)}"]
+    if reader in JCC:
+        lines += [f"{reader} {{l}}t", "mov #1, &{r}", "jmp {l}d",
+                  "{l}t:", "mov #2, &{r}", "{l}d:"]
+        results = [("result", 0xFFFF)]
+    else:
+        lines += [f"mov r2, {reg(rd)}", f"mov {reg(rd)}, &{{r}}"]
+        results = [("SR", 0x0107)]
+    taken = first if way == 1 else second
+    return Case(f"{name} across a label, way {way} of A={taken[0]:#x} "
+                f"B={taken[1]:#x} | {reader}", lines + ["ret"],
+                results=results)
+
+
+def join_cases():
+    """Each reader after a label that both ways into it reach through the
+    same kind of setter, as clang 19 leaves them."""
+    rng = random.Random(SEED + 5)
+    cases, n = [], 0
+    for name, op, operands in JOIN_SETTERS:
+        sets = operand_sets(rng, name, op, operands, False, ".b" in op)[:4]
+        for i, (a, b, _) in enumerate(sets):
+            other = sets[(i + 1) % len(sets)][:2]
+            flags = outcome(setter_body(op, operands, None), (a, b))
+            for way in (1, 2):
+                for reader in JCC + ["mov r2,r"]:
+                    if readable(op.split(".")[0], flags, reader):
+                        first, second = ((a, b), other) if way == 1 else \
+                            (other, (a, b))
+                        cases.append(join_case(n, name, op, operands, first,
+                                               second, way, reader,
+                                               Regs(n)))
+                        n += 1
+    return cases
+
+
 GROUPS = {"forms": forms, "flags": flag_cases, "keep": keep_cases,
-          "memory": memory_cases, "random": random_cases}
+          "memory": memory_cases, "random": random_cases,
+          "join": join_cases}
 
 
 def assemble(cases, out_name):

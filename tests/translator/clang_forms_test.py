@@ -63,12 +63,10 @@ def covered_forms():
     return found
 
 
-def covered_pairs():
-    pairs = set()
-    for case in cases.flag_cases():
-        setter = case.name.split(" ")[0]
-        pairs.add((setter, case.name.split(" | ")[-1]))
-    return pairs
+def covered_pairs(group):
+    """(setter, reader) of each case of the group."""
+    return {(case.name.split(" ")[0], case.name.split(" | ")[-1])
+            for case in group()}
 
 
 def reader_of(ins):
@@ -126,7 +124,8 @@ def main(argv):
         return 1
     split = argv.index("--")
     compiler, sources = argv[1:split], argv[split + 1:]
-    forms, flag_pairs = covered_forms(), covered_pairs()
+    forms, flag_pairs = covered_forms(), covered_pairs(cases.flag_cases)
+    join_pairs = covered_pairs(cases.join_cases)
     missing = {}
     with tempfile.TemporaryDirectory() as tmp:
         for source in sources:
@@ -149,10 +148,10 @@ def main(argv):
                 if setter is None:
                     missing.setdefault(f"{reader} with no setter before it",
                                        f"{where}:{line}")
-                elif across:
+                elif across and (setter, reader) not in join_pairs:
                     missing.setdefault(f"{setter} then {reader} across a "
                                        "label", f"{where}:{line}")
-                elif (setter, reader) not in flag_pairs:
+                elif not across and (setter, reader) not in flag_pairs:
                     missing.setdefault(f"{setter} then {reader}",
                                        f"{where}:{line}")
     for what, where in sorted(missing.items()):
