@@ -631,7 +631,17 @@ def random_operand(rng, regs, byte, destination):
 
 
 def random_instruction(rng, regs, flow):
-    """One instruction (its lines) that the flag rule lets come next."""
+    """One instruction (its lines) that the flag rule lets come next; or
+    one between a push and a pop, which shifts the stack's words by one."""
+    if rng.random() < 0.1:
+        pushed, _ = random_operand(rng, regs, False, False)
+        popped, _ = random_operand(rng, regs, False, True)
+        # pop x(SP) is mov @SP+, x(SP), whose destination the MSP430
+        # addresses past the increment; the translator takes it before
+        # (and clang never writes it).
+        if pushed != "@r4+" and "(r1)" not in popped:
+            inner = random_instruction(rng, regs, flow)
+            return [f"push {pushed}"] + inner + [f"pop {popped}"]
     while True:
         if rng.random() < 0.55:
             op = rng.choice(RANDOM_TWO)
