@@ -377,9 +377,6 @@ def parse_operand(text, mod, where, refs):
 
 TWO_OPS = {"mov", "add", "addc", "sub", "subc", "cmp", "and", "bit", "bic",
            "bis", "xor"}
-ONE_OPS = {"rra", "rrc", "swpb", "sxt", "push", "call"}
-EMULATED = {"clr", "tst", "inc", "incd", "dec", "decd", "pop", "br", "ret",
-            "nop", "clrc", "setc", "inv", "adc", "sbc", "rla", "rlc"}
 JUMPS = {"jmp": None, "jeq": "Z", "jz": "Z", "jne": "Z", "jnz": "Z",
          "jhs": "C", "jc": "C", "jlo": "C", "jnc": "C", "jn": "N",
          "jge": "NV", "jl": "NV"}
@@ -525,9 +522,6 @@ class Translator:
         return kind, text
 
     # -- writes to a register destination ---------------------------------
-
-    def dest_is_reg(self, opd):
-        return opd.mode == "reg"
 
     def written(self, opd):
         """Forget what BP caches when its source is written."""
