@@ -104,10 +104,12 @@ def check_node(node, args, work):
     root = os.path.join(work, node.name)
     lay_out(root, node, args.loop, args.talmo, args.wildcat)
     lines = scratch_root.run(root, " ".join(["bbs-loop"] + node.args),
-                             tty=node.tty)
+                             tty=node.tty, blank=True)
     if lines is None:
         return ["the loop did not end within 240 s"]
     errors = []
+    while lines and not lines[-1]:
+        lines.pop()
     if lines[-1:] != [f"status {node.status}"]:
         errors.append(f"loop status {lines[-1:]}, wanted {node.status}")
     # DOSBox writes its own start-up lines; talmo's and the loop's are
@@ -116,6 +118,11 @@ def check_node(node, args, work):
                                               NO_MAILER))]
     if ours != node.lines:
         errors.append(f"terminal {ours}, wanted {node.lines}")
+    # The loop's sentence follows talmo's stop on the very next line: no
+    # blank line between them, on a terminal or in a log.
+    for i, x in enumerate(lines[:-1]):
+        if x.startswith("Error ") and not lines[i + 1].startswith("TALMO:"):
+            errors.append(f"after {x!r} the terminal shows {lines[i + 1]!r}")
     for phrase in UNEXPECTED:
         if any(phrase in x for x in lines if not x.startswith("ALSA")):
             errors.append(f"the terminal shows {phrase!r}: {lines}")

@@ -47,12 +47,13 @@ def make(root, tools=()):
         os.chmod(os.path.join(root, "tools", name), 0o755)
 
 
-def run(root, command, cwd="/", timeout=240, tty=True):
+def run(root, command, cwd="/", timeout=240, tty=True, blank=False):
     """Runs the command with sh in the scratch root, in the folder cwd of
     it, on a pseudo-terminal as in a sysop's window, or with tty unset as
     from cron: no terminal, its output and standard error one log. Gives
-    the non-blank lines, carriage returns gone, and the command's status
-    as the last line "status N"; None when it did not end in time."""
+    the lines (blank ones too when blank is set, else only the others),
+    carriage returns gone, and the command's status as the last line
+    "status N"; None when it did not end in time."""
     inner = UNSHARE + ["sh", "-c", ENTER, "enter", root, cwd,
                        command + '; echo "status $?"']
     quoted = " ".join("'" + w.replace("'", "'\\''") + "'" for w in inner)
@@ -64,4 +65,4 @@ def run(root, command, cwd="/", timeout=240, tty=True):
     except subprocess.TimeoutExpired:
         return None
     text = p.stdout.decode("utf-8", "replace").replace("\r", "")
-    return [x.rstrip() for x in text.split("\n") if x.strip()]
+    return [x.rstrip() for x in text.split("\n") if blank or x.strip()]
