@@ -61,8 +61,9 @@ DST_MODES = ["reg", "idx", "abs", "stk"]
 # or rrc, whose V the 8086 keeps differently.
 NOT_EMITTED = {"rla"}
 NO_SR_AFTER = {"xor", "inv", "rrc"}
-# Refused today, for a wrong reason: kept out until it translates.
-REFUSED = {"bic.b"}
+# Forms the translator refuses although clang may emit them: kept out of
+# the tables until they translate. None today.
+REFUSED = set()
 
 
 def translatable(op, byte):

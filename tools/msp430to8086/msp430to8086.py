@@ -548,8 +548,8 @@ class Translator:
             skind, stext = self.place(src, byte, line)
         in_reg = dst.mode == "ax" or (dst.mode == "reg" and
                                       dst.reg not in MEMREGS)
-        dst_r16 = byte and in_reg and self.reg_name(dst.reg, line) \
-            not in BYTE8086
+        dst_r16 = byte and dst.mode == "reg" and in_reg and \
+            self.reg_name(dst.reg, line) not in BYTE8086
         # The 8086 has no memory-to-memory form: the source goes to AX
         # first, before the destination may need BP for itself.
         borrowed = False
@@ -910,6 +910,11 @@ class Translator:
 
     def op_pop(self, args, byte, line, live, needed):
         dst = args[0]
+        # The MSP430 addresses such a destination with SP after the pop,
+        # the 8086 with SP before it; clang never writes one.
+        if dst.mode in ("idx", "ind") and dst.reg == 1:
+            self.refuse(line, "a pop to the stack, which the two machines "
+                        "address apart")
         kind, text = self.place(dst, False, line)
         if kind == "i":
             self.refuse(line, "an immediate destination")

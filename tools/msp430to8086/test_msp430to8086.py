@@ -101,6 +101,8 @@ class Refusals(Work):
         ("a push of SP, which the 8086 and the 286 push apart",
          ["push r1", "ret"], "stack pointer"),
         ("a word of an unknown size", [".quad 5"], "directive .quad"),
+        ("a pop to the stack, which the MSP430 addresses after the pop",
+         ["pop 2(r1)", "ret"], "address apart"),
     ]
 
     def test_refused_instructions_name_file_line_and_reason(self):
@@ -198,6 +200,8 @@ class Translations(Work):
          ["add cl, bl", "mov ch, 0"]),
         ("byte add to DI", ["add.b r12, r14", "ret"],
          ["mov ax, di", "add al, bl", "mov ah, 0", "mov di, ax"]),
+        ("byte and-not", ["bic.b r12, r13", "ret"],
+         ["mov al, bl", "not ax", "and cl, al", "mov ch, 0"]),
         ("byte load to a memory register", ["mov.b 3(r12), r9", "ret"],
          ["mov al, byte [bx+3]", "mov ah, 0", "mov [msp_r9], ax"]),
         # No memory-to-memory forms; the stack through BP, kept in a block.
