@@ -17,7 +17,7 @@ import library  # noqa: E402
 from msp430 import STACK_TOP, Machine, ModelError, Program  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CLANG_FLAGS = ["--target=msp430", "-Os", "-ffreestanding", "-fno-exceptions",
+CLANG_FLAGS = ["--target=msp430", "-Oz", "-ffreestanding", "-fno-exceptions",
                "-fno-rtti", "-nostdinc++", "-std=c++17", "-fno-jump-tables",
                "-S"]
 
