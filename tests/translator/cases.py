@@ -638,8 +638,9 @@ def random_instruction(rng, regs, flow):
         pushed, _ = random_operand(rng, regs, False, False)
         popped, _ = random_operand(rng, regs, False, True)
         # pop x(SP) is mov @SP+, x(SP), whose destination the MSP430
-        # addresses past the increment; the translator takes it before
-        # (and clang never writes it).
+        # addresses past the increment and the 8086 before it: the
+        # translator refuses it (clang never writes it). A push of @r4+
+        # would leave R4 moved on, with no place here to move it back.
         if pushed != "@r4+" and "(r1)" not in popped:
             inner = random_instruction(rng, regs, flow)
             return [f"push {pushed}"] + inner + [f"pop {popped}"]

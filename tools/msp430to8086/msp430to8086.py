@@ -42,8 +42,10 @@ The flag rule: the MSP430 flags a reader takes (a conditional jump, ADDC,
 SUBC, RRC, or R2 as a source) come from the last instruction before it
 that set them, on every path to it: the code is cut into blocks at its
 labels, and the flags flow from block to block along the jumps and falls
-between them; a function's entry, a label whose address is taken and a
-call leave them unknown. Each reader is translated for the kind of its
+between them. A function's entry, a label whose address is taken and
+every label but clang's block labels (.LBB..., .Ltmp...), which only its
+own function's jumps reach, leave them unknown; a reader of flags that a
+call has left is refused. Each reader is translated for the kind of its
 setters, because the 8086 keeps the same facts differently:
   - after SUB, CMP, SUBC, TST, DEC the MSP430 C is "no borrow", the 8086
     CF is "borrow": C = not CF;
@@ -88,16 +90,11 @@ def memreg(n):
     return f"msp_r{n}"
 
 
-SOFT_FLOAT = re.compile(r"^__mspabi_(mpy|div|add|sub|cmp|flt|fix|cvt|neg)"
-                        r"(d|f|fd|df|lid|ulld|lld|uld|li|ul|ud)\w*$")
-SOFT_FLOAT_NAMES = {"__mspabi_mpyd", "__mspabi_mpyf", "__mspabi_divd",
-                    "__mspabi_divf", "__mspabi_addd", "__mspabi_addf",
-                    "__mspabi_subd", "__mspabi_subf", "__mspabi_cmpd",
-                    "__mspabi_cmpf", "__mspabi_fltlid", "__mspabi_fltulld",
-                    "__mspabi_fltllid", "__mspabi_fltlif", "__mspabi_fltulf",
-                    "__mspabi_fltuld", "__mspabi_fixdli", "__mspabi_fixdul",
-                    "__mspabi_fixdlli", "__mspabi_fixdull", "__mspabi_cvtdf",
-                    "__mspabi_cvtfd", "__mspabi_negd", "__mspabi_negf"}
+# The MSP430 EABI's floating-point routines: d (double) or f (float) in
+# the operands' types (fixdli: double to long, fltulf: unsigned long to
+# float). The integer ones (divul, mpyll, remli, ...) have neither there.
+SOFT_FLOAT = re.compile(r"^__mspabi_(?:(?:add|sub|mpy|div|cmp|neg)[df]|"
+                        r"cvt(?:df|fd)|fix[df]\w+|flt\w+[df])$")
 
 NASM_WORDS = {"ax", "bx", "cx", "dx", "si", "di", "sp", "bp", "al", "ah",
               "bl", "bh", "cl", "ch", "dl", "dh", "cs", "ds", "es", "ss",
@@ -111,7 +108,7 @@ NASM_WORDS = {"ax", "bx", "cx", "dx", "si", "di", "sp", "bp", "al", "ah",
 # Reading clang's assembly
 
 IDENT = r"[A-Za-z_.$][A-Za-z0-9_.$]*"
-NUMBER = r"-?(?:0x[0-9a-fA-F]+|[0-9]+)"
+NUMBER = r"-?(?:0x[0-9a-fA-F]+|0|[1-9][0-9]*)"
 EXPR = re.compile(rf"^(?:({NUMBER})|({IDENT})(?:([+-])({NUMBER}))?)$")
 
 
@@ -166,21 +163,75 @@ def split_operands(text, where):
 
 def strip_comment(text):
     """The line without its ';' comment (outside strings)."""
-    quoted = False
+    quoted = escaped = False
     for i, c in enumerate(text):
-        if c == '"' and (i == 0 or text[i - 1] != "\\"):
+        if escaped:
+            escaped = False
+        elif quoted and c == "\\":
+            escaped = True
+        elif c == '"':
             quoted = not quoted
         elif c == ";" and not quoted:
             return text[:i]
     return text
 
 
-IGNORED = {".file", ".ident", ".type", ".size", ".addrsig", ".addrsig_sym",
-           ".globl", ".local", ".weak", ".hidden"}
+# The directives that name things and change no byte, and the forms of
+# their operands clang writes: a name each, or as shown.
+NAME = rf"^{IDENT}$"
+IGNORED = {".file": [r'^"[^"]*"$'], ".ident": [r'^"[^"]*"$'],
+           ".type": [NAME, r"^@(function|object)$"],
+           ".size": [NAME, rf"^(?:{NUMBER}|{IDENT}-{IDENT})$"],
+           ".addrsig": [], ".addrsig_sym": [NAME], ".globl": [NAME],
+           ".local": [NAME], ".weak": [NAME], ".hidden": [NAME]}
 DATA = {".short", ".byte", ".long", ".asciz", ".ascii", ".zero", ".p2align"}
 
 
-def section_kind(name, flags, where):
+def number(text, where, what):
+    """The value of a number operand of what."""
+    if not re.match(rf"^{NUMBER}$", text):
+        raise Refusal(where, f"{what} {text!r} is not a number")
+    return int(text, 0)
+
+
+# The flags of each kind of section, as clang writes them.
+SECTION_FLAGS = {"text": {"ax"}, "data": {"a", "aw", "aMS"}, "bss": {"aw"},
+                 "note": {""}}
+
+
+def section(args, where):
+    """(kind, comdat group or None) of a .section: its name, then perhaps
+    "flags", @type, and the entry size of an M section or the group of a
+    G section and comdat."""
+    name = args[0].strip('"')
+    kind = section_kind(name, where)
+    if len(args) == 1:
+        return kind, None
+    flags, rest = args[1], args[3:]
+    if not re.match(r'^"[a-zA-Z]*"$', flags):
+        raise Refusal(where, f"section flags {flags} not understood")
+    flags, group = flags.strip('"'), None
+    if "G" in flags:
+        if len(rest) != 2 or rest[1] != "comdat" or \
+                not re.match(NAME, rest[0]):
+            raise Refusal(where, "section group not understood")
+        flags, group = flags.replace("G", ""), rest[0]
+    elif "M" in flags:
+        if len(rest) != 1:
+            raise Refusal(where, "an M section without its entry size")
+        number(rest[0], where, "entry size")
+    elif rest:
+        raise Refusal(where, f"section arguments {', '.join(rest)} not "
+                             "understood")
+    kind_type = "@nobits" if kind == "bss" else "@progbits"
+    if flags not in SECTION_FLAGS[kind] or args[2:3] != [kind_type]:
+        raise Refusal(where, f"section {name} with flags \"{flags}\" and "
+                             f"{' '.join(args[2:3]) or 'no type'} is not "
+                             f"a {kind} section as clang writes one")
+    return kind, group
+
+
+def section_kind(name, where):
     if name == ".text" or name.startswith(".text."):
         return "text"
     if (name in (".rodata", ".data") or name.startswith(".rodata.") or
@@ -248,24 +299,23 @@ def parse(path, index):
         op = parts[0]
         rest = parts[1] if len(parts) > 1 else ""
         args = split_operands(rest, where)
-        if op == ".text":
-            enter("text", ".text", where)
-        elif op == ".data":
-            enter("data", ".data", where)
-        elif op == ".bss":
-            enter("bss", ".bss", where)
+        if op in (".text", ".data", ".bss"):
+            if args:
+                raise Refusal(where, f"{op} takes no operands")
+            enter(op[1:], op, where)
         elif op == ".section":
             if not args:
                 raise Refusal(where, ".section without a name")
-            name = args[0].strip('"')
-            kind = section_kind(name, args[1:], where)
-            group = None
-            if len(args) >= 5 and args[-1] == "comdat":
-                group = args[-2]
-            elif len(args) > 1 and "G" in args[1]:
-                raise Refusal(where, "section group not understood")
-            enter(kind, (name, group), where, group)
+            kind, group = section(args, where)
+            enter(kind, (args[0].strip('"'), group), where, group)
         elif op in IGNORED:
+            forms = IGNORED[op]
+            many = len(forms) == 1 and forms[0] == NAME
+            if not (len(args) == len(forms) or many and args) or \
+                    not all(re.match(forms[min(i, len(forms) - 1)], a)
+                            for i, a in enumerate(args)):
+                raise Refusal(where, f"{op} {rest} is not a form this tool "
+                                     "knows")
             if op == ".globl":
                 mod.globals.update(args)
             if op == ".weak":
@@ -279,11 +329,14 @@ def parse(path, index):
         elif op == ".comm":
             if len(args) != 3:
                 raise Refusal(where, ".comm needs a name, size and alignment")
+            align = number(args[2], where, ".comm alignment")
+            if align < 1 or align & (align - 1):
+                raise Refusal(where, f".comm alignment {align} is not a "
+                                     "power of two")
             chunk = Chunk("bss", ("comm", args[0]), where)
             chunk.group = None
             chunk.lines.append(Line(where, "data", ".p2align",
-                                    [str(int(args[2]).bit_length() - 1)],
-                                    text))
+                                    [str(align.bit_length() - 1)], text))
             chunk.lines.append(Line(where, "label", args[0], [], text))
             chunk.lines.append(Line(where, "data", ".zero", [args[1]], text))
             chunk.defines.append(args[0])
@@ -341,7 +394,7 @@ def parse_reg(text):
 
 
 def parse_expr(text, mod, where, refs):
-    m = EXPR.match(text.replace(" ", ""))
+    m = EXPR.match(re.sub(r"\s*([+-])\s*", r"\1", text.strip()))
     if not m:
         raise Refusal(where, f"expression {text!r} is not one this tool "
                              "knows")
@@ -380,6 +433,24 @@ TWO_OPS = {"mov", "add", "addc", "sub", "subc", "cmp", "and", "bit", "bic",
 JUMPS = {"jmp": None, "jeq": "Z", "jz": "Z", "jne": "Z", "jnz": "Z",
          "jhs": "C", "jc": "C", "jlo": "C", "jnc": "C", "jn": "N",
          "jge": "NV", "jl": "NV"}
+# The other instructions this tool translates, and their operand counts.
+OPERANDS = {"mov": 2, "add": 2, "addc": 2, "sub": 2, "subc": 2, "cmp": 2,
+            "and": 2, "bit": 2, "bic": 2, "bis": 2, "xor": 2, "rra": 1,
+            "rrc": 1, "swpb": 1, "sxt": 1, "push": 1, "call": 1, "clr": 1,
+            "tst": 1, "inc": 1, "incd": 1, "dec": 1, "decd": 1, "pop": 1,
+            "br": 1, "inv": 1, "ret": 0, "nop": 0, "clrc": 0, "setc": 0}
+# The one-operand instructions whose operand is a source: any mode.
+SOURCE_ONLY = {"push", "call", "br"}
+# Those that may take @Rn as their operand (rra @r12 shifts the word at
+# R12); every other destination is a register, x(Rn) or &address.
+FORMAT_II = {"rra", "rrc", "swpb", "sxt"}
+
+
+def mnemonic(line):
+    """(instruction without .b or .w, whether .b) of an instruction line."""
+    mn = line.op[:-2] if line.op.endswith(".w") else line.op
+    byte = mn.endswith(".b")
+    return (mn[:-2] if byte else mn), byte
 
 # Which setter kinds keep which flags the MSP430 way (see the header).
 C_SENSE = {"add": "add", "addc": "add", "rra": "add", "rrc": "add",
@@ -397,7 +468,7 @@ def flag_use(line):
     reads = ""
     if op in JUMPS:
         reads = JUMPS[op] or ""
-    elif op in ("addc", "subc", "rrc", "adc", "sbc", "rlc"):
+    elif op in ("addc", "subc", "rrc"):
         reads = "C"
     if op in TWO_OPS and args and args[0] in ("r2", "sr"):
         reads += "CZNV"
@@ -405,7 +476,7 @@ def flag_use(line):
         return "C", reads
     if op in ("call",):
         return "CZNV", reads
-    if op in C_SENSE or op in ("adc", "sbc", "rla", "rlc"):
+    if op in C_SENSE:
         return "CZNV", reads
     return "", reads
 
@@ -509,8 +580,6 @@ class Translator:
             self.emit(f"inc {target}")
         if live:
             self.emit("popf")
-        if self.bp == ("reg", opd.reg):
-            self.bp = None
 
     def source(self, opd, byte, line, scratch="ax"):
         """A source operand: register, memory or immediate NASM text, with
@@ -534,8 +603,6 @@ class Translator:
         """An 8086 two-operand op86 dst, src for an MSP430 op src, dst."""
         if dst.mode == "imm":
             self.refuse(line, "an immediate destination")
-        if dst.mode == "inc":
-            self.refuse(line, "@Rn+ as a destination")
         if src.mode == "inc" and dst.mode != "reg" and dst.reg == src.reg:
             self.refuse(line, "@Rn+ with a destination based on Rn")
         acc = "al" if byte else "ax"
@@ -612,6 +679,9 @@ class Translator:
         (see the header), the same on every path to it."""
         setter = self.setters[id(line)]
         kinds = set().union(*(setter[f] for f in flags))
+        if not all(setter[f] for f in flags):
+            self.refuse(line, "reads flags in code that no path "
+                              "reaches")
         if "unknown" in kinds:
             self.refuse(line, f"reads flags {flags} that are not set on "
                               "every path to it")
@@ -634,35 +704,27 @@ class Translator:
     def insn(self, line, live, needed):
         """Translates one instruction. live: flags read after it in its
         block; needed: the flags its readers take from it."""
-        mn = line.op
-        byte = mn.endswith(".b")
-        if mn.endswith(".w"):
-            mn = mn[:-2]
-        op = mn[:-2] if byte else mn
+        op, byte = mnemonic(line)
         if op in JUMPS:
             if len(line.args) != 1:
                 self.refuse(line, f"{line.op} takes 1 operand")
             return self.jump(op, line)
         args = [parse_operand(a, self.mod, line.where, self.chunk.refs)
                 for a in line.args]
-        want = {"mov": 2, "add": 2, "addc": 2, "sub": 2, "subc": 2,
-                "cmp": 2, "and": 2, "bit": 2, "bic": 2, "bis": 2, "xor": 2,
-                "rra": 1, "rrc": 1, "swpb": 1, "sxt": 1, "push": 1,
-                "call": 1, "clr": 1, "tst": 1, "inc": 1, "incd": 1,
-                "dec": 1, "decd": 1, "pop": 1, "br": 1, "ret": 0, "nop": 0,
-                "inv": 1,
-                "clrc": 0, "setc": 0}
-        if op not in want:
-            self.refuse(line, f"instruction {line.op} is not one this tool "
-                              "knows")
-        if len(args) != want[op]:
-            self.refuse(line, f"{line.op} takes {want[op]} operands")
+        if len(args) != OPERANDS[op]:
+            self.refuse(line, f"{line.op} takes {OPERANDS[op]} operands")
         if byte and op in ("swpb", "sxt", "push", "call", "br", "pop",
                            "incd", "decd"):
             self.refuse(line, f"{line.op} is not a form this tool knows")
-        for a in args[1:] if op in TWO_OPS else args:
-            if a.mode == "reg" and a.reg == 2 and op not in JUMPS:
+        if args and op not in SOURCE_ONLY:
+            dst = args[-1]
+            if dst.mode == "reg" and dst.reg == 2:
                 self.refuse(line, "the status register as a destination")
+            if dst.mode == "inc":
+                self.refuse(line, f"@Rn+ as the operand of {line.op}")
+            if dst.mode == "ind" and op not in FORMAT_II:
+                self.refuse(line, "@Rn as a destination, which the MSP430 "
+                                  "cannot encode")
         return getattr(self, "op_" + op)(args, byte, line, live, needed)
 
     def jump(self, op, line):
@@ -912,7 +974,7 @@ class Translator:
         dst = args[0]
         # The MSP430 addresses such a destination with SP after the pop,
         # the 8086 with SP before it; clang never writes one.
-        if dst.mode in ("idx", "ind") and dst.reg == 1:
+        if dst.mode == "idx" and dst.reg == 1:
             self.refuse(line, "a pop to the stack, which the two machines "
                         "address apart")
         kind, text = self.place(dst, False, line)
@@ -1024,6 +1086,11 @@ class Translator:
         bring "unknown"."""
         blocks, cur = [], None
         for line in self.chunk.lines:
+            if line.kind == "insn" and not (mnemonic(line)[0] in JUMPS or
+                                            mnemonic(line)[0] in OPERANDS):
+                # Before the flags are followed, which know only these.
+                self.refuse(line, f"instruction {line.op} is not one this "
+                                  "tool knows")
             if line.kind == "label":
                 cur = {"label": line.op, "insns": []}
                 blocks.append(cur)
@@ -1179,8 +1246,9 @@ class Translator:
                 self.out.append(f"        ; {line.text}")
                 self.insn(line, live_after.get(id(line), set()),
                           needed.get(id(line), set()))
-            elif line.op != ".p2align":
-                # Code needs no alignment on the 8086; anything else is data.
+            elif line.op == ".p2align":
+                alignment(line)   # code needs none on the 8086
+            else:
                 self.refuse(line, f"data directive {line.op} in code")
         return drop_reloads(self.out)
 
@@ -1261,8 +1329,8 @@ def unescape(text, where):
     if len(text) < 2 or text[0] != '"' or text[-1] != '"':
         raise Refusal(where, f"string {text!r} is not quoted")
     body, out, i = text[1:-1], [], 0
-    simple = {"n": 10, "r": 13, "t": 9, '"': 34, "\\": 92, "'": 39,
-              "b": 8, "f": 12, "v": 11, "a": 7}
+    # The escapes of clang's assembler: these, \ooo and \xhh.
+    simple = {"n": 10, "r": 13, "t": 9, '"': 34, "\\": 92, "b": 8, "f": 12}
     while i < len(body):
         c = body[i]
         if c != "\\":
@@ -1275,19 +1343,29 @@ def unescape(text, where):
         if e in simple:
             out.append(simple[e])
             i += 2
-        elif e in "01234567":
-            m = re.match(r"[0-7]{1,3}", body[i + 1:])
-            out.append(int(m.group(0), 8) & 0xff)
-            i += 1 + len(m.group(0))
-        elif e == "x":
-            m = re.match(r"[0-9a-fA-F]+", body[i + 2:])
+        elif e in "01234567" or e == "x":
+            m = re.match(r"[0-7]{1,3}" if e != "x" else r"x([0-9a-fA-F]+)",
+                         body[i + 1:])
             if not m:
                 raise Refusal(where, "\\x with no digits")
-            out.append(int(m.group(0), 16) & 0xff)
-            i += 2 + len(m.group(0))
+            value = int(m.group(0), 8) if e != "x" else int(m.group(1), 16)
+            if value > 0xff:
+                raise Refusal(where, f"escape \\{m.group(0)} is more than "
+                                     "a byte")
+            out.append(value)
+            i += 1 + len(m.group(0))
         else:
             raise Refusal(where, f"escape \\{e} is not one this tool knows")
     return out
+
+
+def alignment(line):
+    """The bytes a .p2align line aligns to: a power of two alone, with no
+    fill value or limit."""
+    if len(line.args) != 1 or not re.match(r"^[0-9]$", line.args[0]):
+        raise Refusal(line.where, f".p2align {', '.join(line.args)} is not "
+                                  "a form this tool knows")
+    return 1 << int(line.args[0])
 
 
 def data_lines(mod, chunk):
@@ -1301,17 +1379,16 @@ def data_lines(mod, chunk):
             raise Refusal(line.where, "an instruction in a data section")
         op, args = line.op, line.args
         if op == ".p2align":
-            if len(args) < 1 or not re.match(r"^[0-9]$", args[0]):
-                raise Refusal(line.where, ".p2align not understood")
-            n = 1 << int(args[0])
+            n = alignment(line)
             if n > 1:
                 out.append(f"        {'alignb' if bss else 'align'} {n}"
                            + ("" if bss else ", db 0"))
         elif op == ".zero":
             if len(args) not in (1, 2) or (len(args) == 2 and
-                                           int(args[1], 0) != 0):
+                                           number(args[1], line.where,
+                                                  ".zero fill") != 0):
                 raise Refusal(line.where, ".zero not understood")
-            n = int(args[0], 0)
+            n = number(args[0], line.where, ".zero size")
             out.append(f"        resb {n}" if bss else
                        f"        times {n} db 0")
         elif op in (".short", ".byte", ".long"):
@@ -1427,7 +1504,7 @@ def translate(inputs, asm_files, map_file):
                 work.append(ref)
             elif ref not in asm_defined:
                 first = chunk.defines[0] if chunk.defines else chunk.where
-                if ref in SOFT_FLOAT_NAMES or SOFT_FLOAT.match(ref):
+                if SOFT_FLOAT.match(ref):
                     raise Refusal(chunk.where, f"soft-float call {ref} is "
                                                f"reachable (from {first})")
                 raise Refusal(chunk.where, f"symbol {ref} is not defined "
@@ -1450,8 +1527,7 @@ def translate(inputs, asm_files, map_file):
         out.append(f"        [map symbols {map_file}]")
     # The hand-written routines name the registers R4..R11 through these.
     for n in range(4, 12):
-        out.append(f"%define MSP_R{n} "
-                   + (REG8086[n] if n in REG8086 else f"word [{memreg(n)}]"))
+        out.append(f"%define MSP_R{n} {register_text(n)}")
     out += ["        section .text", "        section .data align=2",
             "        section .bss align=2", "com_bss_start:",
             "        section .text"]

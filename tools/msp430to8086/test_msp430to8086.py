@@ -103,6 +103,25 @@ class Refusals(Work):
         ("a word of an unknown size", [".quad 5"], "directive .quad"),
         ("a pop to the stack, which the MSP430 addresses after the pop",
          ["pop 2(r1)", "ret"], "address apart"),
+        # Found before the flags are followed, which know no rla.
+        ("an unknown instruction in a loop after its reader",
+         ["add r12, r13", ".LBB0_1:", "jhs .LBB0_2", "rla r12",
+          "jmp .LBB0_1", ".LBB0_2:", "ret"], "instruction rla"),
+        ("a push of the status register", ["push r2", "ret"],
+         "a push of the status register"),
+        ("a reader no path reaches",
+         ["jmp .LBB0_2", ".LBB0_1:", "jhs .LBB0_2", ".LBB0_2:", "ret"],
+         "no path reaches"),
+        ("@Rn+ as a destination", ["inc @r12+", "ret"], "@Rn+ as the operand"),
+        ("@Rn+ as a shift's operand", ["rra @r12+", "ret"],
+         "@Rn+ as the operand"),
+        ("@Rn as a destination", ["mov #1, @r12", "ret"], "cannot encode"),
+        ("a number with a leading zero", ["mov #010, r12", "ret"],
+         "expression '010'"),
+        ("two words for one symbol", ["mov #a b, r12", "ret"],
+         "expression 'a b'"),
+        ("a .p2align with a fill value", [".p2align 1, 0x43", "ret"],
+         ".p2align 1, 0x43"),
     ]
 
     def test_refused_instructions_name_file_line_and_reason(self):
@@ -118,10 +137,25 @@ class Refusals(Work):
             os.path.join(self.dir, "m0.s") + ":5:"), message)
 
     def test_unknown_directive_and_section(self):
+        # Data is read where it is kept: where the code uses it.
+        USES_X = function(["mov #x, r12", "ret"])
         for text, reason in [
                 ("\t.text\n\t.cfi_startproc\n", "directive .cfi_startproc"),
                 ('\t.section .init_array,"aw"\n', "section .init_array"),
-                ('\t.section .text.f,"axG",@progbits\n', "group")]:
+                ('\t.section .text.f,"axG",@progbits\n', "group"),
+                ('\t.section .rodata.x,"ax",@progbits\n', "not a data section"),
+                ('\t.section .bss.x,"aw",@progbits\n', "not a bss section"),
+                ('\t.section .text.f,"ax",@progbits,unique,1\n',
+                 "arguments unique, 1"),
+                ('\t.text 1\n', ".text takes no operands"),
+                ("\t.type f,@gnu_indirect_function\n", ".type f"),
+                ("\t.size f, 2+f\n", ".size f"),
+                ("\t.globl\n", ".globl"),
+                ("\t.bss\n\t.comm x,2,3\n", "not a power of two"),
+                (USES_X + "\t.bss\nx:\n\t.zero 08\n", ".zero size '08'"),
+                (USES_X + '\t.data\nx:\n\t.ascii "\\v"\n', "escape \\v"),
+                (USES_X + '\t.data\nx:\n\t.ascii "\\777"\n',
+                 "more than a byte")]:
             with self.subTest(text):
                 self.assertIn(reason, self.refusal(text))
 
@@ -129,6 +163,14 @@ class Refusals(Work):
         message = self.refusal(function(["call #__mspabi_mpyd", "ret"]))
         self.assertIn("soft-float call __mspabi_mpyd", message)
         self.assertIn("from f", message)
+
+    def test_integer_routines_are_not_soft_float(self):
+        for name, soft in (("__mspabi_divul", False), ("__mspabi_divli", False),
+                           ("__mspabi_mpyll", False), ("__mspabi_fltid", True),
+                           ("__mspabi_fixdli", True), ("__mspabi_cvtfd", True)):
+            with self.subTest(name):
+                message = self.refusal(function([f"call #{name}", "ret"]))
+                self.assertEqual("soft-float" in message, soft, message)
 
     def test_soft_float_unreachable_is_dropped(self):
         out = self.translate(function(["ret"]) + function(
@@ -275,10 +317,11 @@ class Translations(Work):
     def test_data_strings_and_aliases(self):
         text = (function(["mov #.L.str+1, r12", "call #g", "ret"]) +
                 '\t.section .rodata.str1.1,"aMS",@progbits,1\n'
-                '.L.str:\n\t.asciz "a\\r\\n\\"\\\\\\303"\n'
+                '.L.str:\n\t.asciz "a\\r\\n\\"\\\\\\303", "\\\\" ; "\\\\" ;\n'
                 "\t.globl h\n\t.text\nh:\n\tret\n\t.globl g\n.set g, h\n")
         out = self.translate(text)
         self.assertIn("db 97, 13, 10, 34, 92, 195, 0", out)
+        self.assertIn("db 92, 0", out)   # and the comment after it dropped
         self.assertIn("g equ h", out)
 
     def test_output_is_8086_only(self):
