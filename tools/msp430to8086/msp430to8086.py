@@ -581,13 +581,13 @@ class Translator:
         if live:
             self.emit("popf")
 
-    def source(self, opd, byte, line, scratch="ax"):
+    def source(self, opd, byte, line):
         """A source operand: register, memory or immediate NASM text, with
-        a register lacking a byte half copied to the scratch register."""
+        a register lacking a byte half copied to AX."""
         kind, text = self.place(opd, byte, line)
         if kind == "r16":
-            self.emit(f"mov {scratch}, {text}")
-            return "r", BYTE8086[scratch]
+            self.emit(f"mov ax, {text}")
+            return "r", "al"
         return kind, text
 
     # -- writes to a register destination ---------------------------------
@@ -767,8 +767,9 @@ class Translator:
         if dst.mode == "reg" and dst.reg == 0:
             self.refuse(line, "a move to the program counter")
         if byte and dst.mode == "reg":
-            return self.mov_byte_to_reg(src, dst, line, live)
-        self.two("mov", src, dst, byte, line, live)
+            self.mov_byte_to_reg(src, dst, line, live)
+        else:
+            self.two("mov", src, dst, byte, line, live)
         self.written(dst)
 
     def mov_byte_to_reg(self, src, dst, line, live):
@@ -780,7 +781,7 @@ class Translator:
             return
         if src.mode == "reg" and src.reg == 2:
             self.refuse(line, "a byte read of the status register")
-        skind, stext = self.source(src, True, line, "ax")
+        skind, stext = self.source(src, True, line)
         if name in HIGH8086:
             self.emit(f"mov {BYTE8086[name]}, {stext}")
             self.emit(f"mov {HIGH8086[name]}, 0")
@@ -961,7 +962,7 @@ class Translator:
         if src.mode == "reg" and src.reg == 1:
             # The 8086 pushes SP as it is after the push, the 286 before.
             self.refuse(line, "a push of the stack pointer")
-        kind, text = self.source(src, False, line, "ax")
+        kind, text = self.source(src, False, line)
         if kind == "i":
             self.emit(f"mov ax, {text}")
             text = "ax"
@@ -992,7 +993,7 @@ class Translator:
         else:
             if target.mode == "inc":
                 self.refuse(line, "a call through @Rn+")
-            kind, text = self.source(target, False, line, "ax")
+            kind, text = self.source(target, False, line)
             self.emit(f"call {text}")
         self.bp = None
 
@@ -1003,7 +1004,7 @@ class Translator:
         else:
             if target.mode == "inc":
                 self.refuse(line, "a branch through @Rn+")
-            kind, text = self.source(target, False, line, "ax")
+            kind, text = self.source(target, False, line)
             self.emit(f"jmp {text}")
 
     def op_ret(self, args, byte, line, live, needed):
@@ -1544,7 +1545,7 @@ def translate(inputs, asm_files, map_file):
         if kind == "text":
             out += helper_lines(helpers)
         if kind == "bss":
-            # All of them: the runtime routines use R8..R10 as well.
+            # All of them: the runtime routines use R8, R9 and R11 too.
             for n in MEMREGS:
                 out += [f"{memreg(n)}:", "        resw 1"]
     for name, target in sorted(aliases.items()):
