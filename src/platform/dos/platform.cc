@@ -8,10 +8,10 @@
 
 namespace platform {
 
-namespace {
-
 // ---------------------------------------------------------------------------
-// Failures
+// Outcomes
+
+namespace {
 
 // The failure of the DOS call that just returned with carry set: the
 // extended error (int 21h, 5900h) from DOS 3 on, the returned code before.
@@ -35,33 +35,40 @@ Status FileCall(dos::Regs* r) {
   return failed ? ExtendedError(r->ax) : kDone;
 }
 
-// The device information word of a handle (int 21h, 4400h).
-Status DeviceInfo(Handle handle, unsigned* info) {
-  dos::Regs r{0x4400, static_cast<unsigned>(handle), 0, 0};
-  Status status = FileCall(&r);
-  *info = r.dx;
-  return status;
-}
-
-constexpr unsigned kIsDevice = 0x80;   // device information: a device
-constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
-constexpr unsigned kRawMode = 0x20;    // for a device: no translation
-
-// Opens or creates (with no attribute) through service ax, the name made
-// a DOS string with a-z upper-cased, as DOS itself names files.
-Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
-  char path[256];
-  if (len > 255) len = 255;
-  for (unsigned i = 0; i < len; ++i) path[i] = ascii::Upper(name[i]);
-  path[len] = 0;
-  dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
-  Status status = FileCall(&r);
-  if (status == kDone) *handle = static_cast<Handle>(r.ax);
-  return status;
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------
-// Console
+// Process
+
+unsigned long CommandTail(char* buf, unsigned long cap) {
+  const unsigned char* tail = com_psp + 0x81;
+  unsigned long len = com_psp[0x80];
+  if (len > 127) len = 127;
+  for (unsigned long i = 0; i < len; ++i) {
+    if (tail[i] == '\r') {
+      len = i;
+      break;
+    }
+    if (i < cap) buf[i] = static_cast<char>(tail[i]);
+  }
+  return len;
+}
+
+char* TextSpace(unsigned long* size) {
+  unsigned long start = reinterpret_cast<unsigned long>(com_bss_end);
+  unsigned long stack = reinterpret_cast<unsigned long>(com_stack_size);
+  *size = com_stack_top - stack - start;
+  return com_bss_end;
+}
+
+// "/?", and lines that end in CR LF.
+Conventions UserConventions() { return {false, true, true}; }
+
+// ---------------------------------------------------------------------------
+// Console: the cells of the active page in video memory, attribute 7;
+// the cursor through the BIOS.
+
+namespace {
 
 struct Display {
   unsigned segment;  // video memory
@@ -79,8 +86,54 @@ unsigned CellOffset(int row, int col) {
 
 constexpr unsigned kBlank = 0x0720;  // a space in attribute 7
 
+}  // namespace
+
+void ConsoleOpen(Screen* screen) {
+  display.segment = dos::VideoSegment();
+  display.page = dos::PeekWord(dos::kBiosData, dos::kBiosPageStart);
+  display.cols = static_cast<int>(
+      dos::PeekWord(dos::kBiosData, dos::kBiosColumns));
+  if (display.cols == 0) display.cols = 80;
+  int last = dos::PeekByte(dos::kBiosData, dos::kBiosLastRow);
+  display.rows = last == 0 ? 25 : last + 1;
+  int row, col;
+  dos::BiosCursor(&row, &col);
+  *screen = Screen{display.rows, display.cols, row + 1, col + 1};
+}
+
+void ConsolePut(int row, int col, unsigned char byte) {
+  dos::PokeWord(display.segment, CellOffset(row, col), 0x0700 | byte);
+}
+
+void ConsoleScroll() {
+  unsigned last = CellOffset(display.rows, 1);
+  for (unsigned off = display.page; off < last; off += 2) {
+    dos::PokeWord(display.segment, off,
+                  dos::PeekWord(display.segment,
+                                off + static_cast<unsigned>(display.cols) * 2));
+  }
+  for (int col = 1; col <= display.cols; ++col) {
+    dos::PokeWord(display.segment, CellOffset(display.rows, col), kBlank);
+  }
+}
+
+void ConsoleSetCursor(int row, int col) {
+  unsigned page = dos::PeekByte(dos::kBiosData, dos::kBiosPage);
+  dos::Int10(0x0200, page << 8,
+             static_cast<unsigned>((row - 1) << 8 | (col - 1)));
+}
+
+// Takes keys from the BIOS (int 16h) while one waits; both services hand
+// the key back in AX.
+void DiscardTypeAhead() {
+  while (dos::KeyWaiting()) dos::ReadKey();
+}
+
 // ---------------------------------------------------------------------------
-// Sound: PIT channel 2 drives the speaker; channel 0 is the system clock.
+// Sound and break. PIT channel 2 drives the speaker; channel 0 is the
+// system clock.
+
+namespace {
 
 constexpr unsigned kPitControl = 0x43;
 constexpr unsigned kPitClock = 0x40;
@@ -131,80 +184,6 @@ void SpeakerOff() {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Process
-
-unsigned long CommandTail(char* buf, unsigned long cap) {
-  const unsigned char* tail = com_psp + 0x81;
-  unsigned long len = com_psp[0x80];
-  if (len > 127) len = 127;
-  for (unsigned long i = 0; i < len; ++i) {
-    if (tail[i] == '\r') {
-      len = i;
-      break;
-    }
-    if (i < cap) buf[i] = static_cast<char>(tail[i]);
-  }
-  return len;
-}
-
-char* TextSpace(unsigned long* size) {
-  unsigned long start = reinterpret_cast<unsigned long>(com_bss_end);
-  unsigned long stack = reinterpret_cast<unsigned long>(com_stack_size);
-  *size = com_stack_top - stack - start;
-  return com_bss_end;
-}
-
-// "/?", and lines that end in CR LF.
-Conventions UserConventions() { return {false, true, true}; }
-
-// ---------------------------------------------------------------------------
-// Console
-
-void ConsoleOpen(Screen* screen) {
-  display.segment = dos::VideoSegment();
-  display.page = dos::PeekWord(dos::kBiosData, dos::kBiosPageStart);
-  display.cols = static_cast<int>(
-      dos::PeekWord(dos::kBiosData, dos::kBiosColumns));
-  if (display.cols == 0) display.cols = 80;
-  int last = dos::PeekByte(dos::kBiosData, dos::kBiosLastRow);
-  display.rows = last == 0 ? 25 : last + 1;
-  int row, col;
-  dos::BiosCursor(&row, &col);
-  *screen = Screen{display.rows, display.cols, row + 1, col + 1};
-}
-
-void ConsolePut(int row, int col, unsigned char byte) {
-  dos::PokeWord(display.segment, CellOffset(row, col), 0x0700 | byte);
-}
-
-void ConsoleScroll() {
-  unsigned last = CellOffset(display.rows, 1);
-  for (unsigned off = display.page; off < last; off += 2) {
-    dos::PokeWord(display.segment, off,
-                  dos::PeekWord(display.segment,
-                                off + static_cast<unsigned>(display.cols) * 2));
-  }
-  for (int col = 1; col <= display.cols; ++col) {
-    dos::PokeWord(display.segment, CellOffset(display.rows, col), kBlank);
-  }
-}
-
-void ConsoleSetCursor(int row, int col) {
-  unsigned page = dos::PeekByte(dos::kBiosData, dos::kBiosPage);
-  dos::Int10(0x0200, page << 8,
-             static_cast<unsigned>((row - 1) << 8 | (col - 1)));
-}
-
-// Takes keys from the BIOS (int 16h) while one waits; both services hand
-// the key back in AX.
-void DiscardTypeAhead() {
-  while (dos::KeyWaiting()) dos::ReadKey();
-}
-
-// ---------------------------------------------------------------------------
-// Sound and break
-
 void Beep() {
   WaitTicks(1);
   dos::OutPort(kPitControl, 0xb6);  // channel 2, both bytes, square wave
@@ -225,6 +204,35 @@ bool TakeBreak() { return dos::TakeBreak(); }
 
 // ---------------------------------------------------------------------------
 // Files
+
+namespace {
+
+// The device information word of a handle (int 21h, 4400h).
+Status DeviceInfo(Handle handle, unsigned* info) {
+  dos::Regs r{0x4400, static_cast<unsigned>(handle), 0, 0};
+  Status status = FileCall(&r);
+  *info = r.dx;
+  return status;
+}
+
+constexpr unsigned kIsDevice = 0x80;   // device information: a device
+constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
+constexpr unsigned kRawMode = 0x20;    // for a device: no translation
+
+// Opens or creates (with no attribute) through service ax, the name made
+// a DOS string with a-z upper-cased, as DOS itself names files.
+Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
+  char path[256];
+  if (len > 255) len = 255;
+  for (unsigned i = 0; i < len; ++i) path[i] = ascii::Upper(name[i]);
+  path[len] = 0;
+  dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
+  Status status = FileCall(&r);
+  if (status == kDone) *handle = static_cast<Handle>(r.ax);
+  return status;
+}
+
+}  // namespace
 
 Status Open(const char* name, unsigned len, Access access, Handle* handle) {
   unsigned mode = access == Access::kRead ? 0x3d00 : 0x3d01;
