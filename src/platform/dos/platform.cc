@@ -79,9 +79,13 @@ struct Display {
 
 Display display;
 
+// In unsigned: the BIOS's own row and column counts may pass what a 16-bit
+// int holds once multiplied, and offsets in a segment wrap at 64 KiB.
 unsigned CellOffset(int row, int col) {
-  return display.page +
-         static_cast<unsigned>((row - 1) * display.cols + (col - 1)) * 2;
+  unsigned cell = static_cast<unsigned>(row - 1) *
+                      static_cast<unsigned>(display.cols) +
+                  static_cast<unsigned>(col - 1);
+  return display.page + cell * 2;
 }
 
 constexpr unsigned kBlank = 0x0720;  // a space in attribute 7
@@ -119,8 +123,9 @@ void ConsoleScroll() {
 
 void ConsoleSetCursor(int row, int col) {
   unsigned page = dos::PeekByte(dos::kBiosData, dos::kBiosPage);
-  dos::Int10(0x0200, page << 8,
-             static_cast<unsigned>((row - 1) << 8 | (col - 1)));
+  unsigned place = static_cast<unsigned>(row - 1) << 8 |
+                   static_cast<unsigned>(col - 1);
+  dos::Int10(0x0200, page << 8, place);
 }
 
 // Takes keys from the BIOS (int 16h) while one waits; both services hand
@@ -220,10 +225,12 @@ constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
 constexpr unsigned kRawMode = 0x20;    // for a device: no translation
 
 // Opens or creates (with no attribute) through service ax, the name made
-// a DOS string with a-z upper-cased, as DOS itself names files.
+// a DOS string with a-z upper-cased, as DOS itself names files. A name
+// past the 255 bytes of the interface, which the core never passes, is
+// refused as DOS refuses a path too long: cut, it would name another file.
 Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
   char path[256];
-  if (len > 255) len = 255;
+  if (len >= sizeof path) return kPathNotFound;
   for (unsigned i = 0; i < len; ++i) path[i] = ascii::Upper(name[i]);
   path[len] = 0;
   dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
