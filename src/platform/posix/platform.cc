@@ -262,7 +262,9 @@ bool SameButCase(const char* a, const char* b, unsigned b_len) {
   return a[i] == '\0';
 }
 
-// The path of a DOS name, into path; kDone, or the failure it names.
+// The path of a DOS name, into path; kDone, or the failure it names. A name
+// past the 255 bytes of the interface, which the core never passes, is
+// refused as a path not found: path has no room for it.
 Status ToPath(const char* name, unsigned len, Path& path) {
   if (len >= 2 && name[1] == ':' && ascii::IsLetter(name[0])) return kInvalidDrive;
   if (len >= kPathSize) return kPathNotFound;
