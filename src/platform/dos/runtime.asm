@@ -16,17 +16,9 @@ memset:
         rep     stosb
         ret
 
-; void* memcpy(dest, src, n)
+; void* memmove(dest, src, n): backwards when dest lies above src. It is
+; memcpy too, whose operands never overlap, so either way copies them.
 memcpy:
-        push    si
-        mov     si, cx
-        mov     cx, di
-        mov     di, bx
-        rep     movsb
-        pop     si
-        ret
-
-; void* memmove(dest, src, n): backwards when dest lies above src.
 memmove:
         push    si
         mov     si, cx
@@ -132,19 +124,17 @@ __mspabi_remu:
         mov     bx, dx
         ret
 
-; R12:R13 = R12:R13 / R14:R15 and R12:R13 = R12:R13 % R14:R15, unsigned.
-__mspabi_divul:
-        call    divide_unsigned_long
-        ret
-
+; R12:R13 = R12:R13 % R14:R15, unsigned; the quotient is the next routine.
 __mspabi_remul:
         call    divide_unsigned_long
         mov     bx, ax
         mov     cx, bp
         ret
 
-; CX:BX / DX:DI by shift and subtract: the quotient in CX:BX, the
-; remainder in BP:AX. Division by zero gives all ones and the dividend.
+; R12:R13 = R12:R13 / R14:R15, unsigned: CX:BX / DX:DI by shift and
+; subtract, the quotient in CX:BX, the remainder in BP:AX. Division by zero
+; gives all ones and the dividend.
+__mspabi_divul:
 divide_unsigned_long:
         push    si
         xor     ax, ax
