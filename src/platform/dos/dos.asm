@@ -1,8 +1,10 @@
 ; dos.asm - the DOS layer's machine-level routines, declared in dos.h: DOS
-; and BIOS calls, far memory and I/O ports. Each takes its arguments in BX,
-; CX, DI, DX and gives its result in BX, as the compiled code calls them
-; (see tools/msp430to8086); each keeps SI (a register the compiled code
-; expects kept) and ES equal to DS.
+; and BIOS calls, far memory and I/O ports, which the compiled code has no
+; instructions for (an interrupt, a segment register, IN and OUT) and
+; reaches only through these. Each takes its arguments in BX, CX, DI, DX
+; and gives its result in BX, as the compiled code calls them (see
+; tools/msp430to8086); each keeps SI (a register the compiled code expects
+; kept) and ES equal to DS.
 
         section .text
 
@@ -123,7 +125,7 @@ StayResident:
         mov     ax, 0x3100
         int     0x21
 
-; unsigned Version(): the major DOS version in the low byte, the minor in
+; unsigned DosVersion(): the major DOS version in the low byte, the minor in
 ; the high one (int 21h, 30h).
 DosVersion:
         mov     ax, 0x3000
@@ -132,8 +134,8 @@ DosVersion:
         ret
 
 ; unsigned ExtendedError(): the extended error of the last failed call
-; (int 21h, 5900h), which changes every register but the segment and
-; stack ones, and those are kept here.
+; (int 21h, 5900h), which may change every register but SS and SP, DS and
+; ES among them: SI, DS and ES are kept here.
 ExtendedError:
         push    si
         push    ds

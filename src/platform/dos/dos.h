@@ -22,8 +22,9 @@ extern unsigned char com_critical_answer;
 void com_break_handler();
 void com_critical_handler();
 
-// Laid out by start.asm: the text space lies between the end of .bss and
-// the stack below the top that DOS gave us.
+// The layout of our segment: com_bss_end, after the last data, is the
+// translator's; the stack size and its top are start.asm's. The text space
+// lies between the end of .bss and the stack below the top that DOS gave us.
 extern char com_bss_end[], com_stack_size[];
 extern unsigned short com_stack_top;
 

@@ -1,5 +1,6 @@
 ; runtime.asm - the routines the compiled code calls on its own: clang's
 ; MSP430 multiply and divide helpers and the memory moves, for the 8086.
+; There is no C library or compiler runtime to give them.
 ; Registers as the compiled code sees them (see tools/msp430to8086):
 ; R12..R15 = BX, CX, DI, DX, R10 = SI, and R4..R9, R11 named MSP_R4..
 ; MSP_R11; a 32-bit value is R12 (low) with R13 (high), a 64-bit one

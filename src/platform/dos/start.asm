@@ -1,8 +1,11 @@
 ; start.asm - process entry of a DOS .COM program built by TALMO's DOS
 ; toolchain, and the interrupt handlers, which touch nothing but their own
-; flags. DOS loads the image at offset 100h of one segment (CS = DS = ES =
-; SS), with SP at the top of the memory it gave us. This file comes first
-; in every program: its first byte is the entry.
+; flags. Written for NASM because the compiled code can be neither: the
+; entry runs before the stack and the zeroed data that code takes for
+; granted, and a handler must end in IRET with every register but its
+; answer kept. DOS loads the image at offset 100h of one segment (CS = DS =
+; ES = SS), with SP at the top of the memory it gave us. This file comes
+; first in every program: its first byte is the entry.
 
 ; The stack below the top of the segment, and the least text space a run
 ; needs: room for one text value of the longest length. The build fails
