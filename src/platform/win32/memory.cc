@@ -1,6 +1,6 @@
-// memory.cc - the memory moves that g++ calls on its own in a freestanding
-// build with no C library: TALMO.EXE (i686) links this file; TALMO.COM has
-// its own, in 8086 code (dos/runtime.asm). Built with -fno-tree-loop-distribute-patterns,
+// memory.cc - the memory moves that g++ calls on its own in TALMO.EXE's
+// freestanding build, which has no C library; TALMO.COM has its own, in
+// 8086 code (dos/runtime.asm). Built with -fno-tree-loop-distribute-patterns,
 // so that these loops never become calls to themselves.
 
 using Size = __SIZE_TYPE__;
