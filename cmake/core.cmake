@@ -33,7 +33,9 @@ list(APPEND TALMO_CORE_FLAGS -ffunction-sections -fdata-sections)
 
 # The release version is the root project's version (the Windows build is
 # given it as TALMO_VERSION): the core's help and version texts take it from
-# TALMO_VERSION_FLAG (main/help.cc), and no source spells it again.
+# TALMO_VERSION_FLAG (main/help.cc), and no source spells it again. The
+# version in the launch batch's banner (batch/launch_batch.cc) is a fixed
+# text of the batch, which a new release leaves as it stands.
 if(NOT TALMO_VERSION)
   set(TALMO_VERSION ${PROJECT_VERSION})
 endif()
