@@ -20,7 +20,6 @@ Exit status: 0 when every case of the group passed, 1 when one failed,
 
 import argparse
 import os
-import re
 import shutil
 import struct
 import subprocess
@@ -34,7 +33,7 @@ from differential import cases as differential_cases  # noqa: E402
 from differential import generated as generated_cases  # noqa: E402
 import harness  # noqa: E402
 from harness import (EXAMPLE_LINE, NO_MAILER, launch_check,  # noqa: E402
-                     lay_out, line2_errors, no_files, outputs)
+                     lay_out, no_files, outputs)
 
 # Bookkeeping files in a case folder; every other file that a run leaves
 # behind new or changed, but for the tools, is its output.
@@ -357,28 +356,12 @@ def check_dos(case, r):
     errors = [r.failure] if r.failure else []
     if r.status is None and not case.after:  # only ST.BAT records one
         errors.append("no exit status recorded")
-    elif case.status is not None and r.status != case.status:
-        errors.append(f"status {r.status}, wanted {case.status}")
-    if case.line2 is not None:
-        name, line = case.line2
-        # DOS writes the banner rows 43 long.
-        errors += line2_errors(r.files, name.upper(), line, width=43)
-    if case.screen is None:
-        pass
-    elif isinstance(case.screen, str):
-        if len(r.screen) != 1 or not re.fullmatch(case.screen, r.screen[0]):
-            errors.append(f"screen {r.screen}, wanted {case.screen!r}")
-    elif list(case.screen) != r.screen:
-        errors.append(f"screen {r.screen}, wanted {list(case.screen)}")
     if r.speaker:
         errors.append("the speaker is still on")
     if case.cursor is not None and r.cursor != case.cursor:
         errors.append(f"cursor {r.cursor}, wanted {case.cursor}")
-    if case.check:
-        e = case.check(r)
-        if e:
-            errors.append(e)
-    return errors
+    # DOS names are upper-case, and DOS writes the banner rows 43 long.
+    return errors + harness.case_errors(case, r, upper=True, width=43)
 
 
 # ---------------------------------------------------------------------------
@@ -529,9 +512,9 @@ def cons_lines(r):
 def scrn_rows(long_word):
     line = f"WILDCAT /B 19200MNP {long_word} /T"
     rows = [line[i:i + 80] for i in range(0, len(line), 80)]
+    rule = harness.BANNER.decode().rstrip()  # the screen's rows, unpadded
     return ["@ECHO OFF"] + rows + [
-        "REM  " + "=" * 37, "REM   This file was created by TALMO v1.1",
-        None, "REM  " + "=" * 37]
+        rule, "REM   This file was created by TALMO v1.1", None, rule]
 
 
 def scrn_check(long_word):

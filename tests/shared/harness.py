@@ -8,6 +8,7 @@ other test scripts use its pieces too, and its report of a list of errors.
 
 import concurrent.futures
 import os
+import re
 import shutil
 import subprocess
 
@@ -25,7 +26,8 @@ class Case:
                  posix=False for a case that only the platform can run
     status       the exit status wanted
     line2        (launch batch name, its wanted second line)
-    screen       the wanted console lines (None: not checked)
+    screen       the wanted console lines (None: not checked), or a
+                 pattern that the one console line matches
     check        a function (result) -> error text or None, for the rest
     """
 
@@ -137,6 +139,32 @@ def line2_errors(files, name, line, width=None):
     if lines[1] != line.encode("cp437"):
         return [f"{name} line 2 {lines[1]!r}, wanted {line!r}"]
     return []
+
+
+def case_errors(case, r, upper=False, width=None):
+    """How the run r differs from what its case wants: its status, the
+    launch batch's second line (the name upper-cased with upper; with
+    width, its banner rows that long), its console lines (a string: one
+    line that it matches in full) and the case's own check."""
+    errors = []
+    if case.status is not None and r.status != case.status:
+        errors.append(f"status {r.status}, wanted {case.status}")
+    if case.line2 is not None:
+        name, line = case.line2
+        errors += line2_errors(r.files, name.upper() if upper else name, line,
+                               width)
+    if case.screen is None:
+        pass
+    elif isinstance(case.screen, str):
+        if len(r.screen) != 1 or not re.fullmatch(case.screen, r.screen[0]):
+            errors.append(f"console {r.screen}, wanted {case.screen!r}")
+    elif list(case.screen) != r.screen:
+        errors.append(f"console {r.screen}, wanted {list(case.screen)}")
+    if case.check:
+        e = case.check(r)
+        if e:
+            errors.append(e)
+    return errors
 
 
 def no_files(r):

@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 from differential import cases as differential_cases  # noqa: E402
 import harness  # noqa: E402
 from harness import (EXAMPLE_LINE, NO_MAILER, console_lines,  # noqa: E402
-                     launch_check, lay_out, line2_errors, no_files, outputs)
+                     launch_check, lay_out, no_files, outputs)
 
 DROP = "dobbs.bat"
 KNOWN_STATUS = 37
@@ -173,21 +173,6 @@ def run_batch(case, folder, args, lines, tty=False):
                   [r for r in rows if r.strip()],
                   read(os.path.join(folder, "OUT.TXT")), cursor, folder,
                   attributes=attributes)
-
-
-def check(case, r):
-    errors = []
-    if case.status is not None and r.status != case.status:
-        errors.append(f"status {r.status}, wanted {case.status}")
-    if case.line2 is not None:
-        errors += line2_errors(r.files, *case.line2)
-    if case.screen is not None and list(case.screen) != r.screen:
-        errors.append(f"console {r.screen}, wanted {list(case.screen)}")
-    if case.check:
-        e = case.check(r)
-        if e:
-            errors.append(e)
-    return errors
 
 
 # ---------------------------------------------------------------------------
@@ -554,7 +539,7 @@ GROUPS = {
 def run_case(case, runner, args):
     folder = os.path.join(args.work, args.group, case.name)
     win = runner(case, os.path.join(folder, "win"), args)
-    errors = check(case, win)
+    errors = harness.case_errors(case, win)
     if case.posix:
         posix_folder = os.path.join(folder, "posix")
         if runner is disk_runner:
