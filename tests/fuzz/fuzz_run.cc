@@ -1,7 +1,8 @@
 // Fuzz target: a whole TALMO run from any command words and drop-file bytes,
 // with any one platform call failing. Either the launch batch is six CR LF
-// lines whose second is a safe "WILDCAT /B " line, or the run stopped with
-// a documented status, leaving an old launch batch unchanged or emptied.
+// lines whose second is a safe "WILDCAT /B " line, or a lone option word
+// had its text on standard output and no file changed, or the run stopped
+// with a documented status, leaving an old launch batch unchanged or emptied.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -12,17 +13,19 @@
 #include "expected.h"
 #include "fake_platform.h"
 #include "fuzz_check.h"
+#include "text/stop.h"
 
 namespace {
 
-const std::string kOld = "@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n";
 const std::set<int> kStatuses = {0,  1,  5,  7,  15, 27, 51, 52, 53, 54, 55, 57,
                                  61, 62, 64, 67, 68, 70, 71, 72, 74, 75, 76, 130,
                                  241, 244};
-const std::vector<std::string> kSites = {"100", "110", "120", "200", "210", "220",
-                                         "230", "300", "310", "320", "400", "410",
-                                         "421", "422", "423", "424", "425", "426",
-                                         "430", "440"};
+// Every place a stop can name, by its name in stop.h.
+const Site kSites[] = {kAtCommandTail,  kAtMailerId,     kAtHelp,         kAtDropFileName,
+                       kAtDropFileOpen, kAtDropFileRead, kAtDropFileClose, kAtRateWord,
+                       kAtFourthWord,   kAtBbsCommand,   kAtBatchName,    kAtBatchOpen,
+                       kAtBatchLine1,   kAtBatchLine2,   kAtBatchLine3,   kAtBatchLine4,
+                       kAtBatchLine5,   kAtBatchLine6,   kAtBatchClose,   kAtBatchReadBack};
 
 std::vector<std::string> Words(const std::string& tail) {
   std::vector<std::string> words;
@@ -99,6 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::vector<std::string> words = Words(world.tail);
+  // A lone option word asks for the usage or version text, on standard
+  // output, instead of a launch batch (the fake platform's are POSIX's).
+  bool answer = words[1].empty() &&
+                std::set<std::string>{"--help", "-h", "--version"}.count(words[0]) > 0;
   fake::File drop_file{drop, (options & 4) != 0, false};
   world.files["DOBBS.BAT"] = drop_file;
   std::string node_drop = fake::Key("dobbs" + words[3] + ".bat");
@@ -108,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::set<std::string>{"NULL:", "SCRN:", "CONS:", "KYBD:", "LPT1:",
                                       "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:",
                                       "COM4:"}.count(batch.substr(0, 5)) > 0;
-  if ((options & 1) && !device) world.files[batch] = fake::File{kOld, false, false};
+  if ((options & 1) && !device) world.files[batch] = fake::File{support::OldBatch(), false, false};
   // Bytes lost on their way to a device ("CONS:") are never read back.
   if (world.fault.lost_write && device) world.fault = fake::Fault{};
   auto old = world.files.find(batch);
@@ -132,12 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto now = r.files.find(batch);
   bool has = now != r.files.end();
 
+  if (r.status == 0 && answer) {
+    CHECK(!r.out.empty() && r.files == world.files);
+    return 0;
+  }
   if (r.status == 0) {
     if (batch.compare(0, 5, "CONS:") == 0) CHECK(WholeBatch(r.out));
     if (!device) CHECK(has && WholeBatch(now->second.bytes));
     return 0;
   }
-  CHECK(r.out.empty() || batch.compare(0, 5, "CONS:") == 0);
+  CHECK(r.out.empty() || answer || batch.compare(0, 5, "CONS:") == 0);
   if (r.status == 1 || r.status == 130) {
     CHECK(r.files == world.files);
     CHECK(EndsWith(r.screen, "No valid mailer specified") == (r.status == 1));
@@ -146,9 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A stop: its message, and the launch batch as it was, or emptied, or
   // (when only its close failed) whole.
   bool known = false;
-  for (const std::string& site : kSites) {
+  for (Site site : kSites) {
     known = known || EndsWith(r.screen, "Error " + std::to_string(r.status) +
-                                            " at pgm-ctr: " + site);
+                                            " at pgm-ctr: " + std::to_string(site));
   }
   CHECK(known);
   if (!device) {
