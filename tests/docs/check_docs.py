@@ -17,7 +17,8 @@ program and with each other.
 --print readme|man|doc|places-readme|places-man|places-doc writes one
 rendering of the table, to paste into a manual after changing the table.
 
-Exit status: 0 passed, 1 failed.
+Exit status: 0 passed, 1 failed, 77 the facts passed but man, which
+renders the man page, is not installed.
 """
 
 import argparse
@@ -310,8 +311,6 @@ def check_facts(source):
         if r.returncode or r.stderr:
             errors.append(f"man talmo at 80 columns: {r.returncode} "
                           f"{r.stderr.strip()!r}")
-    else:
-        print("man is not installed: the man page's rendering not checked")
     return errors
 
 
@@ -331,6 +330,10 @@ def main():
         ap.error("name a check, or --print a form")
     errors = (check_table if args.check == "table" else check_facts)(
         os.path.abspath(args.source))
+    if not errors and args.check == "facts" and not shutil.which("man"):
+        print("skipped: man is not installed (Debian's man-db), so the man "
+              "page's rendering is not checked; the other facts passed")
+        return 77
     return report(errors)
 
 
