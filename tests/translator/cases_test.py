@@ -104,7 +104,7 @@ f:
 
 
 class Comparison(unittest.TestCase):
-    """run_cases.Part on an area the model wrote itself, then changed."""
+    """run_cases.TestProgram on an area the model wrote itself, then changed."""
 
     @classmethod
     def setUpClass(cls):
@@ -126,7 +126,7 @@ class Comparison(unittest.TestCase):
         cls.tmp.cleanup()
 
     def errors(self, area):
-        return run_cases.Part("ADDSR.COM", self.source).errors(area)[0]
+        return run_cases.TestProgram("ADDSR.COM", self.source).errors(area)[0]
 
     def changed(self, offset, xor):
         area = bytearray(self.want)

@@ -70,7 +70,7 @@ def known_fault(error):
     return None
 
 
-class Part:
+class TestProgram:
     """One program: its .COM, the file it writes, and how to judge it."""
 
     # The programs that run records: their source, the module that writes
@@ -128,7 +128,7 @@ class Part:
         return errors, len(self.records)
 
 
-def run_session(prefix, work, parts):
+def run_session(prefix, work, programs):
     """Runs every program in one DOSBox-X session; gives the files C: held
     afterwards ({upper-case name: bytes}) and the seconds it took, or
     raises RuntimeError."""
@@ -141,11 +141,11 @@ def run_session(prefix, work, parts):
     archive = os.path.join(work, "c.zip")
     commands = []
     with zipfile.ZipFile(archive, "w") as z:
-        for part in parts:
-            name = os.path.basename(part.com).upper()
-            z.write(part.com, name)
-            if part.input:
-                z.writestr(*part.input)
+        for program in programs:
+            name = os.path.basename(program.com).upper()
+            z.write(program.com, name)
+            if program.input:
+                z.writestr(*program.input)
             commands.append(name)
     conf = os.path.join(work, "case.conf")
     with open(conf, "w") as f:
@@ -185,23 +185,24 @@ def main():
         if not os.path.exists(need):
             print(f"skipped: {need} is missing (scripts/test installs it)")
             return 77
-    parts = []
-    for spec in args.programs:
-        com, _, source = spec.partition("=")
-        parts.append(Part(com, source))
+    programs = []
+    for pairing in args.programs:
+        com, _, source = pairing.partition("=")
+        programs.append(TestProgram(com, source))
     try:
-        files, seconds = run_session(args.dosbox_x_prefix, args.work, parts)
+        files, seconds = run_session(args.dosbox_x_prefix, args.work, programs)
     except RuntimeError as e:
         print(f"FAIL {e}")
         return 1
     total = failed = known = 0
-    for part in parts:
-        got = files.get(part.out)
+    for program in programs:
+        got = files.get(program.out)
         if got is None:
-            print(f"FAIL {os.path.basename(part.com)} wrote no {part.out}")
+            print(f"FAIL {os.path.basename(program.com)} wrote no "
+                  f"{program.out}")
             failed += 1
             continue
-        errors, count = part.errors(got)
+        errors, count = program.errors(got)
         total += count
         new = 0
         for e in errors:
@@ -210,9 +211,9 @@ def main():
             new += fault is None
         failed += new
         known += len(errors) - new
-        print(f"{os.path.basename(part.com)}: {count} cases, "
+        print(f"{os.path.basename(program.com)}: {count} cases, "
               f"{len(errors)} mismatches, {len(errors) - new} of them known")
-    print(f"{total} cases in {len(parts)} programs, {failed} mismatches "
+    print(f"{total} cases in {len(programs)} programs, {failed} mismatches "
           f"(and {known} of known faults); DOSBox-X (8086) session "
           f"{seconds:.1f} s")
     return 1 if failed else 0
