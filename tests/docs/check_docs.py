@@ -8,9 +8,10 @@ program and with each other.
           NODE.BAT, NODE.CMD and bbs-loop each say its sentences and go on
           after exactly its faults of one call
   facts   no line of a DOS batch file holds < > or |; no manual states a
-          size in KB, a figure that the build can contradict; the release
-          version is written in CMakeLists.txt alone, not in a manual, a
-          release text, the help text or a release test (the launch batch's
+          size in KB, a figure that the build can contradict (nor does the
+          contributors' guide); the release version is written in
+          CMakeLists.txt alone, not in a manual, the guide, a release text,
+          the help text or a release test (the launch batch's
           banner "TALMO v1.1" is its own fixed text); every manual shows the
           SCRN: dry run; the man page renders at 80 columns with no warning
 
@@ -290,6 +291,7 @@ def check_facts(source):
                 errors.append(f"{parts[-1]}:{n}: DOS takes < > | as "
                               f"redirection even in REM: {line!r}")
     texts = dict(manuals(source), **{
+        "CONTRIBUTING.md": os.path.join(source, "CONTRIBUTING.md"),
         "FILE_ID.DIZ": os.path.join(source, "release", "dos", "FILE_ID.DIZ"),
         "TALMO.LSM": os.path.join(source, "release", "dos", "TALMO.LSM")})
     for name, path in texts.items():

@@ -2,10 +2,11 @@
 """run_examples.py - runs every command that a manual shows, exactly as
 written, where a sysop would type it, and checks what it does.
 
-The commands are read from the manuals themselves: the README's code
-blocks, the man page's bold commands and the indented command lines of
-TALMO.DOC and TALMO.TXT (see commands()). Each is in the table EXAMPLES
-below with the places it runs and what it must do.
+The commands are read from the manuals themselves: the code blocks of the
+README and of the contributors' guide (CONTRIBUTING.md), the man page's
+bold commands and the indented command lines of TALMO.DOC and TALMO.TXT
+(see commands()). Each is in the table EXAMPLES below with the places it
+runs and what it must do.
 
   listed       every command in a manual is in the table, and every command
                of the table is in a manual
@@ -58,12 +59,13 @@ NOT_RUN = {
 def commands(source):
     """{manual: [command]} as each manual shows them."""
     found = {}
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
-        blocks = re.findall(r"^```\w*\n(.*?)^```", f.read(), re.M | re.S)
-    found["README.md"] = [
-        re.split(r"\s{2,}|\s+#\s", line.strip())[0]
-        for block in blocks if not block.startswith(("@ECHO OFF", "#!"))
-        for line in block.splitlines() if line.strip()]
+    for name in ("README.md", "CONTRIBUTING.md"):
+        with open(os.path.join(source, name), encoding="utf-8") as f:
+            blocks = re.findall(r"^```\w*\n(.*?)^```", f.read(), re.M | re.S)
+        found[name] = [
+            re.split(r"\s{2,}|\s+#\s", line.strip())[0]
+            for block in blocks if not block.startswith(("@ECHO OFF", "#!"))
+            for line in block.splitlines() if line.strip()]
     man = []
     with open(os.path.join(source, "docs", "talmo.1"), encoding="utf-8") as f:
         for line in f:
