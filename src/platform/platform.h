@@ -29,8 +29,8 @@ constexpr Status kHardwareFailure = 0x100;
 // The DOS extended error codes that the platforms and the core name; any
 // code 0..255 may occur.
 enum DosError : int {
-  kNoCode = 0,                  // no code given
-  kInvalidFunction = 1,         // function not supported
+  kNoCode = 0,                    // no code given
+  kInvalidFunction = 1,           // function not supported
   kFileNotFound = 2,
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
@@ -38,26 +38,26 @@ enum DosError : int {
   kInvalidHandle = 6,
   kMemoryBlocksDestroyed = 7,
   kInsufficientMemory = 8,
-  kInvalidMemoryBlock = 9,      // invalid memory block address
+  kInvalidMemoryBlock = 9,        // invalid memory block address
   kInvalidEnvironment = 10,
   kInvalidFormat = 11,
   kInvalidAccessCode = 12,
   kInvalidData = 13,
   kReservedCode = 14,
   kInvalidDrive = 15,
-  kRemoveCurrentDirectory = 16,  // attempt to remove the current directory
+  kRemoveCurrentDirectory = 16,   // attempt to remove the current directory
   kNotSameDevice = 17,
   kNoMoreFiles = 18,
-  kWriteProtected = 19,         // 19 to 31 are also the hardware failures
-  kUnitNotRecognised = 20,      // 0 to 12, in this order
+  kWriteProtected = 19,           // 19 to 31: also the hardware
+  kUnitNotRecognised = 20,        // failures 0 to 12, in order
   kDriveNotReady = 21,
   kCommandNotRecognised = 22,
-  kDataError = 23,              // CRC
-  kBadRequestLength = 24,       // bad request structure length
+  kDataError = 23,                // CRC
+  kBadRequestLength = 24,         // bad request structure length
   kSeekError = 25,
   kMediaNotRecognised = 26,
   kSectorNotFound = 27,
-  kOutOfPaper = 28,             // printer out of paper
+  kOutOfPaper = 28,               // printer out of paper
   kWriteFault = 29,
   kReadFault = 30,
   kGeneralFailure = 31,
