@@ -238,11 +238,13 @@ def check_package(f, build, source, version, arch, runner):
         open(os.path.join(admin, "status"), "w").close()
         dpkg = ["dpkg", f"--root={root}", "--force-script-chrootless"] + force
         if runner:
-            run(dpkg + ["--add-architecture", arch])
+            r = run(dpkg + ["--add-architecture", arch])
+            f.check(r.returncode == 0, f"dpkg --add-architecture: {r.stderr}")
         r = run(dpkg + ["-i", deb])
         if not f.check(r.returncode == 0, f"dpkg -i: {r.stderr}"):
             return
-        talmo = [runner] * bool(runner) + [os.path.join(root, "usr/bin/talmo")]
+        talmo = ([runner] if runner else []) + [
+            os.path.join(root, "usr/bin/talmo")]
         r = run(talmo + ["--version"])
         f.check(r.stdout == f"talmo {version}\n" and r.returncode == 0,
                 f"talmo --version: {r.stdout!r} {r.returncode}")
@@ -315,13 +317,13 @@ def main():
     build, source = os.path.abspath(args.build), os.path.abspath(args.source)
     need = {"contents": ["dpkg-deb"], "package": ["dpkg", "man"],
             "reproducible": ["cmake", "ninja", "git"]}[args.check]
-    machine = subprocess.run(["dpkg", "--print-architecture"],
-                             capture_output=True, text=True).stdout.strip()
     missing = [t for t in need if not shutil.which(t)] + [
         deb_name(args.version, arch) for arch in debs
         if not os.path.exists(os.path.join(build, "dist",
                                            deb_name(args.version, arch)))]
-    if args.check == "package":
+    if args.check == "package" and not missing:
+        machine = subprocess.run(["dpkg", "--print-architecture"], check=True,
+                                 capture_output=True, text=True).stdout.strip()
         missing += [f"qemu-user for {arch}" for arch, runner in debs.items()
                     if arch != machine and not runner]
     if missing or not debs:
