@@ -1,7 +1,10 @@
 # deb_stage.cmake - run by CPack on the staged tree of the .deb, before it
 # is packed: what Debian expects beyond the install rules, and nothing in
 # it that depends on the machine or the moment of the build.
-#  - the program without the compiler's .comment and .note sections;
+#  - the program of the package's architecture (CPACK_TALMO_PROGRAM) in
+#    place of the one the install rules put in, stripped by that
+#    architecture's strip (CPACK_TALMO_STRIP) of its symbols and of the
+#    compiler's .comment and .note sections;
 #  - a lintian override for the static link, which is on purpose;
 #  - the man page compressed (gzip -9n: no name, no time stamp);
 #  - /usr/share/doc/talmo/changelog.gz, dated by the commit;
@@ -13,8 +16,9 @@ if(NOT IS_DIRECTORY "${root}/usr")
 endif()
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 
-execute_process(COMMAND ${CPACK_TALMO_STRIP} --remove-section=.comment
-                        --remove-section=.note ${root}/usr/bin/talmo
+execute_process(COMMAND ${CPACK_TALMO_STRIP} --strip-all
+                        --remove-section=.comment --remove-section=.note
+                        -o ${root}/usr/bin/talmo ${CPACK_TALMO_PROGRAM}
                 RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "deb_stage: strip of the program failed")

@@ -24,11 +24,16 @@ int g_argc = 0;
 char** g_argv = nullptr;
 volatile sig_atomic_t g_break = 0;
 
-// Every text value of a run lives here, each at its longest. It goes in the
-// large-data bss, which follows all other data: the program's small
-// variables then share their pages instead of sitting on both sides of it,
-// and a run faults in fewer pages.
-__attribute__((section(".lbss"))) char g_text_space[platform::kTextSpaceSize];
+// Every text value of a run lives here, each at its longest. On x86-64 it
+// goes in the large-data bss, which follows all other data: the program's
+// small variables then share their pages instead of sitting on both sides
+// of it, and a run faults in fewer pages. No other machine has that
+// section: there a section of its name would hold the zeros in the file,
+// so the text space is ordinary bss.
+#if defined(__x86_64__)
+__attribute__((section(".lbss")))
+#endif
+char g_text_space[platform::kTextSpaceSize];
 
 void OnBreak(int) { g_break = 1; }
 
