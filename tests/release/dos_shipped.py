@@ -52,8 +52,8 @@ def mistakes(emu):
     # DOSBox 0.74 finds no such file (53), DOSBox-X no access (75).
     z = {run_dos.DOSBox.name: (53, "the launch batch could not be found or "
                                    "made"),
-         run_dos.DOSBoxX.name: (75, "the drop file cannot be read or the "
-                                    "batch written")}[emu.name]
+         run_dos.DOSBoxX.name: (75, "cannot read the drop file or write "
+                                    "the batch")}[emu.name]
     return {
         None: ({}, "program", [
             "", "Error 5 at pgm-ctr: 310",
