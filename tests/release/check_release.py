@@ -288,6 +288,13 @@ def check_package(f, build, source, version):
             f.check(a.read() == b.read(), "the installed TALMO.COM")
         check_loop_runs(f, os.path.join(
             root, "usr/share/doc/talmo/examples/bbs-loop"), "dpkg -i")
+        # Every file the man page names under /usr/share is installed.
+        with open(os.path.join(source, "docs", "talmo.1"),
+                  encoding="utf-8") as man:
+            named = set(re.findall(r"/usr/share/[\w/.-]*\w", man.read()))
+        for path in sorted(named):
+            f.check(os.path.exists(root + path),
+                    f"the man page names {path}, which dpkg -i did not put in")
         r = run(dpkg + ["-r", "talmo"])
         f.check(r.returncode == 0, f"dpkg -r: {r.stderr}")
         left = []
