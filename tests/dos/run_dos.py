@@ -500,6 +500,12 @@ STOPS = [
         ("keyboard", ["KYBD:", "fdsw", "3"], drop(EXAMPLE_LINE), 54, None),
     ]
 ]
+# Quotes are part of a word, and an empty word cannot be typed: "" is a
+# folder of that name, and there is none.
+STOPS.append(Case("quotes-folder", ['""', "fdsw", "3", "2"],
+                  drop(EXAMPLE_LINE), status=76, screen=stop(76),
+                  check=cursor_after_message,
+                  only=("dosbox", "DOSBox-X drops the quotes from a name")))
 
 
 def cons_lines(r):
