@@ -234,10 +234,18 @@ FORMS = {"README.md": ["readme", "places-readme"],
 
 
 def check_manual_tables(source, table):
+    """Each manual shows the table as rendered, and each loop sentence that
+    its text quotes ("TALMO: ... (N)") is the table's for N."""
+    said = {n: meaning for n, _, meaning, _ in table.statuses}
     errors = []
     for name, path in manuals(source).items():
         with open(path, encoding="utf-8") as f:
             text = f.read()
+        for meaning, n in re.findall(r"TALMO: ([^\"`()%$]+) \((\d+)\)",
+                                     " ".join(text.split())):
+            if said.get(int(n)) != meaning:
+                errors.append(f"{name} quotes the sentence {meaning!r} for "
+                              f"{n}, the table says {said.get(int(n))!r}")
         for form in FORMS[name]:
             if render(table, form) not in text:
                 errors.append(f"{name} does not show the {form} table "
