@@ -148,8 +148,9 @@ class DOSBox:
                 sdl=["output=surface"]))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy",
                    SDL_AUDIODRIVER="dummy")
-        subprocess.run(["timeout", str(timeout), "dosbox", "-conf", conf,
-                        "-noconsole", "-exit"], env=env,
+        # A batch that loops keeps DOSBox deaf to SIGTERM: KILL follows.
+        subprocess.run(["timeout", "-k", "5", str(timeout), "dosbox",
+                        "-conf", conf, "-noconsole", "-exit"], env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         return None

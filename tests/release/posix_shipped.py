@@ -185,6 +185,10 @@ def check_node(node, args, work):
     if have != want:
         errors.append(f"files under /bbs {sorted(have)}, wanted "
                       f"{sorted(want)}")
+    # DOSBox, given its configuration file, writes none into the home folder.
+    home = node_loop.files_below(os.path.join(root, "home"))
+    if home:
+        errors.append(f"files in the home folder: {sorted(home)}")
     calls = sorted(os.listdir(os.path.join(root, "calls")))
     taken = {"stop": len(node.calls), "setup": 1, "start": 0}[node.ends]
     wanted = [f"call{n}" for n in range(taken + 1, len(node.calls) + 1)]
