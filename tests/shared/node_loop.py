@@ -1,9 +1,10 @@
 """node_loop.py - what the tests of the shipped node loops (the DOS and the
-Windows archive's, and the shell's) do alike: the calls every loop takes,
-a node of the DOS or the Windows loop, the BBS starts and the launch batch
-its calls must give, the files it may leave, and checking the nodes one
-after another. Each test keeps its own nodes, its runner and the rest of
-its checks.
+Windows archive's, and the shell's) do alike: the one table of situations
+that every loop runs through, a node and a loop's settings changed for
+it, the BBS starts and the launch batch its calls must give, the files it
+may leave, and checking the nodes one after another. Each test gives each
+situation's mistake its own settings, files and sentences, and keeps its
+runner and the rest of its checks.
 """
 
 import os
@@ -27,9 +28,9 @@ CALLS = [
 # The situations that every loop runs through, on node 2: its name, the
 # mailer word of its settings, its calls, and the setup mistake that ends
 # it (None: it ends at STOP.NOW, every call taken). Each test gives each
-# mistake its settings, its files and the sentences it must show. Those
-# found before the first call take no call; a mistake of the TALMO line
-# (a word, the launch batch) takes the first.
+# mistake its settings, its files and the sentences it must show. A
+# mistake of the setup or the mailer takes no call; one of TALMO's words
+# or its launch batch takes the first.
 FIRST = [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)]
 SITUATIONS = [
     ("fdsw", "FDSW", CALLS, None),
@@ -48,7 +49,7 @@ SITUATIONS = [
     ("mistyped-mailer", "FDSX", FIRST, "mistyped-mailer"),
     ("launch-batch-53", "FDSW", FIRST, "launch-batch-53"),
 ]
-# The mistakes that the loop finds before its first call.
+# The mistakes after which the loop has taken no call.
 BEFORE_CALLS = {"no-node-folder", "no-bbs-folder", "no-bbs-program",
                 "no-mailer", "mailer-ends-at-once"}
 
