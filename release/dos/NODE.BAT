@@ -14,8 +14,9 @@ REM 2), and the BBS program in it, which runs there.
 SET BBSDRV=C:
 SET BBSDIR=\WC
 SET BBSPGM=WILDCAT.EXE
-REM The mailer program, with its folder, and the words it takes. It exits
-REM when a caller connects and leaves the drop file in the node folder.
+REM The mailer program (a .COM or .EXE), with its folder, and the words
+REM it takes. It exits when a caller connects and leaves the drop file in
+REM the node folder.
 SET MAILER=C:\MAILER\MAILER.EXE
 SET MAILOPT=
 REM Your mailer for TALMO (IM, FDNC, FDSW or FDML: FDML leaves DOBBS2.BAT

@@ -13,7 +13,8 @@ REM 2), and the BBS program in it, which runs there.
 SET BBSDIR=C:\BBS\WC
 SET BBSPGM=WILDCAT.EXE
 REM The command that starts your mailer, which exits when a caller
-REM connects and leaves the drop file in the node folder.
+REM connects and leaves the drop file in the node folder (for a batch
+REM file, CALL and its name).
 SET MAILER=MAILER
 REM Your mailer for TALMO (IM, FDNC, FDSW or FDML: FDML leaves DOBBS2.BAT
 REM on node 2, the others DOBBS.BAT) and the rate mode (3 adjusts it).
