@@ -8,8 +8,8 @@
 #  - a lintian override for the static link, which is on purpose;
 #  - the man page compressed (gzip -9n: no name, no time stamp);
 #  - /usr/share/doc/talmo/changelog.gz, dated by the commit;
-#  - modes 0755 for folders and the program, 0644 for the rest, whatever
-#    the umask; every time stamp the commit's (SOURCE_DATE_EPOCH).
+#  - modes 0755 for folders, the program and the example loop, 0644 for the
+#    rest, whatever the umask; every time stamp the commit's (SOURCE_DATE_EPOCH).
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 if(NOT IS_DIRECTORY "${root}/usr")
   message(FATAL_ERROR "deb_stage: no staged /usr in '${root}'")
@@ -46,5 +46,6 @@ file(WRITE ${root}/usr/share/doc/talmo/changelog
 execute_process(COMMAND gzip -9nf ${root}/usr/share/doc/talmo/changelog)
 
 execute_process(COMMAND chmod -R u=rwX,go=rX ${root}/usr)
-execute_process(COMMAND chmod 0755 ${root}/usr/bin/talmo)
+execute_process(COMMAND chmod 0755 ${root}/usr/bin/talmo
+                        ${root}/usr/share/doc/talmo/examples/bbs-loop)
 execute_process(COMMAND find ${root} -depth -exec touch -h -d @${epoch} {} +)

@@ -6,9 +6,10 @@ into <build>/dist, as a sysop meets them.
                 LSM entry; the Windows zip, when TALMO.EXE is built; each
                 .deb: its fields, its files and what lintian still says of
                 it (each tag allowed below is explained)
-  package       each .deb installed with dpkg into a scratch root (the
-                machine itself is not changed), used from there, another
-                architecture's program under its emulator, and removed
+  package       the install rules into a scratch prefix; each .deb installed
+                with dpkg into a scratch root (the machine itself is not
+                changed), used from there, another architecture's program
+                under its emulator, and removed
   reproducible  a second build tree of the same sources makes the same
                 archives, byte for byte
 
@@ -32,11 +33,13 @@ import time
 import zipfile
 
 DOS_ENTRIES = ["FILE_ID.DIZ", "TALMO.COM", "TALMO.DOC", "NODE.BAT",
-               "LICENSE.TXT", "APPINFO/", "APPINFO/TALMO.LSM"]
-WIN_ENTRIES = ["TALMO.EXE", "TALMO.TXT", "NODE.CMD", "LICENSE.TXT"]
+               "LICENSE.TXT", "SECURITY.TXT", "APPINFO/", "APPINFO/TALMO.LSM"]
+WIN_ENTRIES = ["TALMO.EXE", "TALMO.TXT", "NODE.CMD", "LICENSE.TXT",
+               "SECURITY.TXT"]
 DEB_FILES = {
     "/usr/bin/talmo", "/usr/share/man/man1/talmo.1.gz",
-    "/usr/share/doc/talmo/README.md", "/usr/share/doc/talmo/copyright",
+    "/usr/share/doc/talmo/README.md", "/usr/share/doc/talmo/SECURITY.md",
+    "/usr/share/doc/talmo/copyright",
     "/usr/share/doc/talmo/changelog.gz", "/usr/share/talmo/TALMO.COM",
     "/usr/share/lintian/overrides/talmo",
     "/usr/share/doc/talmo/examples/bbs-loop",
@@ -104,9 +107,11 @@ def read_zip(f, build, source, name, entries, program, encoding):
         f.check(not PRODUCT_NAME.search("\n".join(lines)),
                 f"{entry} names the BBS product")
         text[entry] = lines
-    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as lic:
-        f.check(text.get("LICENSE.TXT") == lic.read().splitlines(),
-                f"{name}: LICENSE.TXT is not LICENSE")
+    for entry, origin in [("LICENSE.TXT", "LICENSE"),
+                          ("SECURITY.TXT", "SECURITY.md")]:
+        with open(os.path.join(source, origin), encoding="utf-8") as o:
+            f.check(text.get(entry) == o.read().splitlines(),
+                    f"{name}: {entry} is not {origin}")
     return text
 
 
@@ -186,9 +191,12 @@ def check_deb(f, build, source, version, arch):
         f.check(deb_field(deb, field) == "", f"the package has {field}")
     listing = subprocess.run(["dpkg-deb", "-c", deb], check=True,
                              capture_output=True, text=True).stdout
-    files = {line.split()[-1].lstrip(".") for line in listing.splitlines()
-             if not line.startswith("d")}
-    f.check(files == DEB_FILES, f"{arch}: package files {sorted(files)}")
+    files = {line.split()[-1].lstrip("."): line.split()[0]
+             for line in listing.splitlines() if not line.startswith("d")}
+    f.check(set(files) == DEB_FILES, f"{arch}: package files {sorted(files)}")
+    for path in ["/usr/bin/talmo", "/usr/share/doc/talmo/examples/bbs-loop"]:
+        f.check(files.get(path) == "-rwxr-xr-x",
+                f"{arch}: {path} is {files.get(path)}, not executable")
     with tempfile.TemporaryDirectory() as tree:
         subprocess.run(["dpkg-deb", "-x", deb, tree], check=True)
         with open(os.path.join(tree, "usr/share/doc/talmo/copyright")) as c:
@@ -222,6 +230,28 @@ def check_deb(f, build, source, version, arch):
 
 def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, **kw)
+
+
+def check_loop_runs(f, loop, how):
+    """The example loop as installed runs: with no node word it answers
+    with its usage and status 2."""
+    r = run([loop], stdin=subprocess.DEVNULL)
+    f.check(r.returncode == 2 and r.stderr.startswith("usage: bbs-loop"),
+            f"{how}: bbs-loop ran with status {r.returncode}: {r.stderr!r}")
+
+
+def check_install(f, build):
+    """cmake --install into a scratch prefix installs the documents and the
+    example loop, which runs from there."""
+    with tempfile.TemporaryDirectory() as prefix:
+        r = run(["cmake", "--install", build, "--prefix", prefix])
+        if not f.check(r.returncode == 0, f"cmake --install: {r.stderr}"):
+            return
+        doc = os.path.join(prefix, "share", "doc", "talmo")
+        f.check(os.path.isfile(os.path.join(doc, "SECURITY.md")),
+                "cmake --install: no share/doc/talmo/SECURITY.md")
+        check_loop_runs(f, os.path.join(doc, "examples", "bbs-loop"),
+                        "cmake --install")
 
 
 def check_package(f, build, source, version, arch, runner):
@@ -265,6 +295,15 @@ def check_package(f, build, source, version, arch, runner):
         with open(os.path.join(root, "usr/share/talmo/TALMO.COM"), "rb") as a, \
                 open(os.path.join(build, "TALMO.COM"), "rb") as b:
             f.check(a.read() == b.read(), "the installed TALMO.COM")
+        check_loop_runs(f, os.path.join(
+            root, "usr/share/doc/talmo/examples/bbs-loop"), "dpkg -i")
+        # Every file the man page names under /usr/share is installed.
+        with open(os.path.join(source, "docs", "talmo.1"),
+                  encoding="utf-8") as man:
+            named = set(re.findall(r"/usr/share/[\w/.-]*\w", man.read()))
+        for path in sorted(named):
+            f.check(os.path.exists(root + path),
+                    f"the man page names {path}, which dpkg -i did not put in")
         r = run(dpkg + ["-r", "talmo"])
         f.check(r.returncode == 0, f"dpkg -r: {r.stderr}")
         left = []
@@ -339,6 +378,7 @@ def main():
         for arch in debs:
             check_deb(f, build, source, args.version, arch)
     elif args.check == "package":
+        check_install(f, build)
         for arch, runner in debs.items():
             check_package(f, build, source, args.version, arch, runner)
     else:
