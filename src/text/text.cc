@@ -47,16 +47,6 @@ bool Equal(Text a, Text b) {
   return true;
 }
 
-Text Piece(Site site, Text text, long start, long count) {
-  if (start < 1 || count < 0) RunTimeStop(kErrBadArgument, site);
-  if (static_cast<unsigned long>(start) > text.len) return kEmpty;
-  unsigned long rest = text.len - (static_cast<unsigned long>(start) - 1);
-  unsigned long n = static_cast<unsigned long>(count) < rest
-                        ? static_cast<unsigned long>(count)
-                        : rest;
-  return Text{text.bytes + (start - 1), static_cast<unsigned>(n)};
-}
-
 namespace {
 
 unsigned char UpperByte(unsigned char c) {
