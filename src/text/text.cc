@@ -83,7 +83,10 @@ void TextBuilder::Make(unsigned more) {
 
 void TextBuilder::Append(Text text) {
   Make(text.len);
-  for (unsigned i = 0; i < text.len; ++i) start_[len_ + i] = text.bytes[i];
+  // Through a pointer of its own: the builder's fields are not read again
+  // for each byte, as a store through char may have changed them.
+  char* to = start_ + len_;
+  for (unsigned i = 0; i < text.len; ++i) to[i] = text.bytes[i];
   len_ += text.len;
 }
 
