@@ -305,12 +305,18 @@ Text ReadLine(Site site, int channel) {
       if (line.len() == 0) RunTimeStop(kErrPastEnd, site);
       break;
     }
-    ++f->index;
     if (c == '\r') {
+      ++f->index;
       if (Peek(site, f) == '\n') ++f->index;
       break;
     }
-    line.AppendByte(static_cast<unsigned char>(c));
+    // The buffer's bytes up to the next CR or 0x1A, taken in one piece.
+    unsigned end = f->index + 1;
+    while (end < f->fill && f->buffer[end] != '\r' && f->buffer[end] != 0x1A) {
+      ++end;
+    }
+    line.Append(Text{f->buffer + f->index, end - f->index});
+    f->index = end;
   }
   return line.Finish();
 }
