@@ -92,12 +92,15 @@ bool DecimalAbove(Text text, unsigned i, Text limit) {
     }
   }
   // The value lies in [10^(places-1), 10^places); so does the limit for its
-  // own number of digits. Only equal places need the digits compared.
-  long places = static_cast<long>(whole) - static_cast<long>(zeros) +
-                (minus ? -static_cast<long>(exponent)
-                       : static_cast<long>(exponent));
-  long limit_places = static_cast<long>(limit.len);
-  if (places != limit_places) return places > limit_places;
+  // own number of digits. Only equal places need the digits compared. A
+  // word holds at most 32,750 digits: with an exponent of 9,999 each side
+  // of the difference fits 16 bits.
+  unsigned up = whole + (minus ? 0 : exponent);
+  unsigned down = zeros + (minus ? exponent : 0);
+  if (up <= down) return false;  // below 1
+  unsigned places = up - down;
+  if (places < limit.len) return false;
+  if (places > limit.len) return true;
   unsigned k = 0;  // significant digits compared
   for (unsigned j = first; j < end && k < kSignificantDigits; ++j) {
     unsigned char c = text.at(j);
