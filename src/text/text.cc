@@ -41,8 +41,10 @@ Text CommandTail(Site site) {
 
 bool Equal(Text a, Text b) {
   if (a.len != b.len) return false;
-  for (unsigned i = 0; i < a.len; ++i) {
-    if (a.bytes[i] != b.bytes[i]) return false;
+  const char* p = a.bytes;
+  const char* q = b.bytes;
+  for (unsigned n = a.len; n > 0; --n) {
+    if (*p++ != *q++) return false;
   }
   return true;
 }
@@ -73,7 +75,10 @@ Text UpperCase(Site site, Text text) {
 TextBuilder::TextBuilder(Site site) : site_(site), len_(0) {
   OpenSpace();
   start_ = g_space + g_used;
-  room_ = g_size - g_used;
+  // No text passes kMaxText: room beyond it is never asked for, and the
+  // checks of each byte are made in unsigned, 16 bits on DOS.
+  unsigned long room = g_size - g_used;
+  room_ = room < kMaxText ? static_cast<unsigned>(room) : kMaxText;
 }
 
 void TextBuilder::Make(unsigned more) {

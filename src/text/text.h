@@ -59,7 +59,7 @@ class TextBuilder {
 
   Site site_;
   char* start_;
-  unsigned long room_;
+  unsigned room_;  // the text space left, up to kMaxText
   unsigned len_;
 };
 
