@@ -175,6 +175,11 @@ enum class Access { kRead, kWrite };
 Status Open(const char* name, unsigned len, Access access, Handle* handle);
 
 // Creates a new plain file, open write-only. Does not block.
+// The core calls it only right after an Open of the same name that gave
+// kFileNotFound. A platform may use what that Open found of the name's
+// folders instead of looking them up again (POSIX does: it matches each
+// folder but for case, which costs a walk); a Create of another name, or
+// after another Open, finds them itself.
 Status Create(const char* name, unsigned len, Handle* handle);
 
 // Whether the handle (of Open, Create or StandardOutput) is a character

@@ -130,13 +130,14 @@ const Device kDevices[] = {
 };
 
 // The reserved device that the first five bytes of name spell, letters in
-// any case, or nullptr.
+// any case, or nullptr. Each reserved name is four letters and a colon: a
+// name without the colon is none, with no look at the table.
 const Device* FindDevice(Text name) {
-  if (name.len < 5) return nullptr;
-  char prefix[5];
-  for (unsigned i = 0; i < 5; ++i) prefix[i] = ascii::Upper(name.bytes[i]);
+  if (name.len < 5 || name.bytes[4] != ':') return nullptr;
+  char prefix[4];
+  for (unsigned i = 0; i < 4; ++i) prefix[i] = ascii::Upper(name.bytes[i]);
   for (const Device& d : kDevices) {
-    if (Equal(Text{prefix, 5}, Text{d.name, 5})) return &d;
+    if (Equal(Text{prefix, 4}, Text{d.name, 4})) return &d;
   }
   return nullptr;
 }
@@ -304,12 +305,18 @@ Text ReadLine(Site site, int channel) {
       if (line.len() == 0) RunTimeStop(kErrPastEnd, site);
       break;
     }
-    ++f->index;
     if (c == '\r') {
+      ++f->index;
       if (Peek(site, f) == '\n') ++f->index;
       break;
     }
-    line.AppendByte(static_cast<unsigned char>(c));
+    // The buffer's bytes up to the next CR or 0x1A, taken in one piece.
+    unsigned end = f->index + 1;
+    while (end < f->fill && f->buffer[end] != '\r' && f->buffer[end] != 0x1A) {
+      ++end;
+    }
+    line.Append(Text{f->buffer + f->index, end - f->index});
+    f->index = end;
   }
   return line.Finish();
 }
