@@ -28,6 +28,7 @@ clang's own code judge.cc and judge.py.)
 Exit status 0, or 1 with the reason on standard error.
 """
 
+import itertools
 import json
 import os
 import random
@@ -267,7 +268,22 @@ def forms():
                     b.body.append(f"{op}{suffix} {d}")
                     cases.append(b.case())
                     k += 1
-    cases += push_pop(rng) + control()
+    cases += push_pop(rng) + control() + self_loads()
+    return cases
+
+
+def self_loads():
+    """mov @Rn+, Rn and its .b form, into a register of each kind the
+    8086 side has: Rn ends holding the value loaded, not past it."""
+    cases = []
+    for r in (12, 13, 14, 10, 9):
+        for byte, word in ((False, 0x8123), (True, 0x4281)):
+            suffix = ".b" if byte else ""
+            cases.append(Case(f"mov{suffix} @r{r}+, r{r}",
+                              [f"mov #{{d}}, r{r}",
+                               f"mov{suffix} @r{r}+, r{r}",
+                               f"mov r{r}, &{{r}}", "ret"],
+                              data=[word], results=[(f"r{r}", 0xFFFF)]))
     return cases
 
 
@@ -523,6 +539,31 @@ BETWEEN = [
 ]
 
 
+def sp_or_cases():
+    """bis and bic of R1 between a setter and its reader, whose PUSHF
+    must not move the SP they read: T - R1 after bis of R1 into 0, and
+    T + R1 after bic of R1 from -1, are the same on every stack."""
+    cases = []
+    # A byte result keeps only the low byte of R1: so does the check.
+    for t, suffix, reader, (op, start, back) in itertools.product(
+            (12, 14, 9), ("", ".b"), ("jhs", "mov r2,&"),
+            (("bis", 0, "sub"), ("bic", -1, "add"))):
+        mask = 0xFF if suffix else 0xFFFF
+        lines = [f"mov #{start}, r{t}", "mov #5, r15", "cmp #7, r15",
+                 f"{op}{suffix} r1, r{t}"]
+        if reader == "jhs":
+            lines += ["jhs {l}t", "mov #1, &{r}", "jmp {l}d",
+                      "{l}t:", "mov #2, &{r}", "{l}d:"]
+            first = ("result", 0xFFFF)
+        else:
+            lines.append("mov r2, &{r}")
+            first = ("SR", 0x0107)
+        lines += [f"{back} r1, r{t}", f"mov r{t}, &{{r}}+2", "ret"]
+        cases.append(Case(f"{op}{suffix} r1, r{t} | {reader}", lines,
+                          results=[first, (f"r{t} {back} r1", mask)]))
+    return cases
+
+
 def keep_cases():
     """The flags of cmp, and of a few other setters, across every kind of
     instruction that sets none."""
@@ -552,7 +593,7 @@ def keep_cases():
                         case.data = [0x5AA5, 0]
                         cases.append(case)
                         n += 1
-    return cases
+    return cases + sp_or_cases()
 
 
 # Setters with an operand in memory, as clang writes them: A's value at
@@ -814,7 +855,8 @@ def assemble(cases, out_name):
     layout, area, words = [], [], 0
     for n, case in enumerate(cases):
         names = {"d": f"td_{n}", "r": f"tr_{n}", "l": f".Ltc{n}_"}
-        lines.append(f"tc_{n}:")
+        # A section each, as clang gives each function.
+        lines += [f'\t.section\t.text.tc_{n},"ax",@progbits', f"tc_{n}:"]
         for line in case.lines:
             text = line.replace("{d}", names["d"]).replace(
                 "{r}", names["r"]).replace("{l}", names["l"])

@@ -255,6 +255,7 @@ class Module:
         self.weak = set()
         self.aliases = {}     # name -> the name it stands for (.set)
         self.locals = set()   # names defined here and not global
+        self.labels = 0       # labels of the translation's own made so far
 
     def name(self, sym):
         """The NASM name of a symbol of this file: names local to the file
@@ -494,7 +495,6 @@ class Translator:
         self.used_memregs = used_memregs
         self.bp = None        # what BP holds: ("sp", d) = R1 + d, or None
         self.sp_extra = 0     # bytes this tool has pushed below R1 itself
-        self.labels = 0       # labels of its own made so far
 
     def emit(self, text):
         self.out.append("        " + text)
@@ -561,13 +561,16 @@ class Translator:
             return "m", f"{size} [{reg}+{disp}]"
         self.refuse(line, "operand form not known")
 
-    def after_inc(self, opd, byte, line, live=True):
+    def after_inc(self, opd, byte, line, live=True, dst=None):
         """The increment of an @Rn+ source, after its use; it keeps the
-        flags the instruction has just set or left where they are live."""
+        flags the instruction has just set or left where they are live.
+        A move to Rn itself overwrites the increment: none is made."""
         if opd.mode != "inc":
             return
         if opd.reg == 1:
             self.refuse(line, "@sp+ other than as pop")
+        if dst is not None and dst.mode == "reg" and dst.reg == opd.reg:
+            return
         name = self.reg_name(opd.reg, line)
         step = 1 if byte else 2
         if name in BASE8086:
@@ -603,8 +606,14 @@ class Translator:
         """An 8086 two-operand op86 dst, src for an MSP430 op src, dst."""
         if dst.mode == "imm":
             self.refuse(line, "an immediate destination")
-        if src.mode == "inc" and dst.mode != "reg" and dst.reg == src.reg:
-            self.refuse(line, "@Rn+ with a destination based on Rn")
+        if src.mode == "inc" and dst.reg == src.reg:
+            if dst.mode != "reg":
+                self.refuse(line, "@Rn+ with a destination based on Rn")
+            if op86 != "mov":
+                # The MSP430 takes Rn as the destination after its
+                # increment; the 8086 op would take it before.
+                self.refuse(line, "@Rn+ with Rn as the destination of an "
+                                  "operation other than a move")
         acc = "al" if byte else "ax"
         if src.mode == "reg" and src.reg == 2:
             self.status_source(line)
@@ -654,7 +663,7 @@ class Translator:
                 self.emit(f"{op86} {dtext}, {stext}")
             if byte and writes and dst.mode == "reg":
                 self.clear_high(dst, line)
-        self.after_inc(src, byte, line, live)
+        self.after_inc(src, byte, line, live, dst)
 
     def clear_high(self, dst, line):
         """MSP430 byte ops to a register clear its high byte."""
@@ -790,7 +799,7 @@ class Translator:
                 self.emit(f"mov al, {stext}")
             self.emit("mov ah, 0")
             self.emit(f"mov {name or '[' + memreg(dst.reg) + ']'}, ax")
-        self.after_inc(src, True, line)
+        self.after_inc(src, True, line, dst=dst)
 
     def op_add(self, args, byte, line, live, needed):
         src, dst = args
@@ -853,13 +862,22 @@ class Translator:
         src, dst = args
         self.two("test", src, dst, byte, line, live, writes=False)
 
+    def sp_before(self, src, live):
+        """A source of R1 read into AX before PUSHF moves SP, where the
+        flags are kept; else src."""
+        if live and src.mode == "reg" and src.reg == 1:
+            self.emit("mov ax, sp")
+            return Operand("ax")
+        return src
+
     def op_bis(self, args, byte, line, live, needed):
-        self.keep_flags(live, lambda: self.two("or", args[0], args[1], byte,
+        src = self.sp_before(args[0], live)
+        self.keep_flags(live, lambda: self.two("or", src, args[1], byte,
                                                line, live))
         self.written(args[1])
 
     def op_bic(self, args, byte, line, live, needed):
-        src, dst = args
+        src, dst = self.sp_before(args[0], live), args[1]
 
         def ops():
             if src.mode == "imm":
@@ -898,9 +916,10 @@ class Translator:
             acc = "al" if byte else "ax"
             self.emit(f"mov {acc}, {result}")
             result = acc
-        self.labels += 1
-        carry = f"..@m{self.mod.index}_{self.labels}c"
-        done = f"..@m{self.mod.index}_{self.labels}d"
+        # Numbered in the file, whose every function shares the names.
+        self.mod.labels += 1
+        carry = f"..@m{self.mod.index}_{self.mod.labels}c"
+        done = f"..@m{self.mod.index}_{self.mod.labels}d"
         self.emit(f"jc {carry}")
         self.emit(f"test {result}, {result}")
         self.emit(f"jmp short {done}")

@@ -116,6 +116,11 @@ class Refusals(Work):
         ("@Rn+ as a shift's operand", ["rra @r12+", "ret"],
          "@Rn+ as the operand"),
         ("@Rn as a destination", ["mov #1, @r12", "ret"], "cannot encode"),
+        # The MSP430 adds to Rn after its increment, the 8086 before it.
+        ("@Rn+ into Rn by an add", ["add @r12+, r12", "ret"],
+         "other than a move"),
+        ("@Rn+ into Rn by a cmp", ["cmp.b @r9+, r9", "ret"],
+         "other than a move"),
         ("a number with a leading zero", ["mov #010, r12", "ret"],
          "expression '010'"),
         ("two words for one symbol", ["mov #a b, r12", "ret"],
@@ -265,6 +270,19 @@ class Translations(Work):
          ["cmp @r9+, r12", "jeq .L1", ".L1:", "ret"],
          ["mov bp, [msp_r9]", "cmp bx, word [bp]", "pushf",
           "inc word [msp_r9]", "inc word [msp_r9]", "popf", "jz L0_1"]),
+        # A move of @Rn+ to Rn leaves the value loaded: no increment.
+        ("@Rn+ into Rn", ["mov @r13+, r13", "ret"],
+         ["mov bp, cx", "mov cx, word [bp]", "ret"]),
+        ("@Rn+ into Rn, a byte", ["mov.b @r12+, r12", "ret"],
+         ["mov bl, byte [bx]", "mov bh, 0", "ret"]),
+        # R1 is read before PUSHF moves it.
+        ("bis of SP under pushf",
+         ["cmp r12, r13", "bis r1, r14", "jeq .L1", ".L1:", "ret"],
+         ["cmp cx, bx", "mov ax, sp", "pushf", "or di, ax", "popf"]),
+        ("bic of SP under pushf",
+         ["cmp r12, r13", "bic r1, r14", "jeq .L1", ".L1:", "ret"],
+         ["cmp cx, bx", "mov ax, sp", "pushf", "not ax", "and di, ax",
+          "popf"]),
         ("push of an immediate", ["push #7", "ret"], ["mov ax, 7",
                                                       "push ax"]),
         # A stack word addressed while PUSHF keeps the flags is 2 further.
@@ -298,6 +316,18 @@ class Translations(Work):
             with self.subTest(what):
                 text = "\n".join(self.code(function(body)))
                 self.assertIn("\n".join(want), text, f"{what}:\n{text}")
+
+    def test_own_labels_are_per_file(self):
+        # Z read after RRC in two functions of one file: NASM refuses a
+        # label made twice.
+        body = ["clrc", "rrc r12", "jeq .L{0}", ".L{0}:", "ret"]
+        out = self.translate(
+            function([l.format(1) for l in body]) +
+            function([l.format(2) for l in body], "g"),
+            asm=START + "        call g\n")
+        labels = re.findall(r"^(\.\.@\S+):", out, re.M)
+        self.assertEqual(len(labels), 4)
+        self.assertEqual(len(set(labels)), 4, labels)
 
     def test_local_names_are_per_file_and_comdat_is_kept_once(self):
         one = (function(["call #g", "ret"]) +
