@@ -354,10 +354,12 @@ SETTERS = [
 BYTE_SETTERS = ["add", "addc", "sub", "subc", "cmp", "and", "bit", "xor",
                 "tst", "inc", "dec", "rra", "rrc", "rla", "inv"]
 JCC = ["jeq", "jne", "jhs", "jlo", "jl", "jge", "jn"]
-READERS = JCC + ["addc", "subc", "rrc", "mov r2,&", "mov r2,r", "bic r2"]
+READERS = JCC + ["addc", "subc", "rrc", "mov r2,&", "mov r2,r", "bic r2",
+                 "1 - C"]
 READER_FLAGS = {"jeq": "Z", "jne": "Z", "jhs": "C", "jlo": "C", "jl": "NV",
                 "jge": "NV", "jn": "N", "addc": "C", "subc": "C", "rrc": "C",
-                "mov r2,&": "", "mov r2,r": "CZNV", "bic r2": "CZNV"}
+                "mov r2,&": "", "mov r2,r": "CZNV", "bic r2": "CZNV",
+                "1 - C": "CZNV"}
 
 
 def setters():
@@ -473,6 +475,10 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
     elif reader == "bic r2":
         lines[:0] = [f"mov #{0x0107 | 0x5A00}, {reg(rd)}"]
         lines += [f"bic r2, {reg(rd)}", f"mov {reg(rd)}, &{{r}}"]
+    elif reader == "1 - C":
+        # As clang takes C inverted.
+        lines += [f"mov #1, {reg(rd)}", f"bic r2, {reg(rd)}",
+                  f"mov {reg(rd)}, &{{r}}"]
     else:
         lines[:0] = [f"mov #{0x8421 ^ n & 0xFFFF}, {reg(rd)}"]
         operand = "" if reader == "rrc" else "#0x1234, "
@@ -489,7 +495,7 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
 # setc, which leave the other flags to an earlier setter.
 V_DIFFERS = {"xor", "inv", "rrc"}
 C_FROM_Z = {"and", "bit", "xor", "sxt", "inv"}
-R2_READERS = {"mov r2,&", "mov r2,r", "bic r2"}
+R2_READERS = {"mov r2,&", "mov r2,r", "bic r2", "1 - C"}
 
 
 def readable(op, flags, reader):

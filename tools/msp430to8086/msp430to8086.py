@@ -681,7 +681,6 @@ class Translator:
         sense = self.sense_of(line, "CZNV")
         self.helpers.add(("status", sense))
         self.emit(f"call msp_status_{sense}")
-        self.bp = None
 
     def sense_of(self, line, flags):
         """How the 8086 holds the flags this reader takes: the sense of C
@@ -710,9 +709,10 @@ class Translator:
 
     # -- one instruction --------------------------------------------------
 
-    def insn(self, line, live, needed):
+    def insn(self, line, live, needed, prev):
         """Translates one instruction. live: flags read after it in its
-        block; needed: the flags its readers take from it."""
+        block; needed: the flags its readers take from it; prev: the line
+        before it."""
         op, byte = mnemonic(line)
         if op in JUMPS:
             if len(line.args) != 1:
@@ -734,6 +734,9 @@ class Translator:
             if dst.mode == "ind" and op not in FORMAT_II:
                 self.refuse(line, "@Rn as a destination, which the MSP430 "
                                   "cannot encode")
+        if op == "bic" and not byte and self.not_carry(args, line, live,
+                                                        prev):
+            return None
         return getattr(self, "op_" + op)(args, byte, line, live, needed)
 
     def jump(self, op, line):
@@ -894,6 +897,27 @@ class Translator:
             self.two("and", Operand("ax"), dst, byte, line, live)
         self.keep_flags(live, ops)
         self.written(dst)
+
+    def not_carry(self, args, line, live, prev):
+        """bic r2, Rn just after mov #1, Rn, as clang takes the MSP430 C
+        inverted: Rn = 1 - C from CF alone where no later reader needs the
+        flags. Whether it was so translated."""
+        src, dst = args
+        if live or not (src.mode == "reg" and src.reg == 2 and
+                        dst.mode == "reg" and dst.reg != 1) or \
+                prev is None or prev.kind != "insn" or \
+                mnemonic(prev) != ("mov", False) or \
+                prev.args != ["#1", line.args[1]]:
+            return False
+        sense = self.sense_of(line, "CZNV")
+        if sense == "logic":
+            return False
+        name = self.reg_name(dst.reg, line) or "ax"
+        self.emit(f"sbb {name}, {name}")    # -CF
+        self.emit(f"{'neg' if sense == 'sub' else 'inc'} {name}")
+        if name == "ax":
+            self.emit(f"mov [{memreg(dst.reg)}], ax")
+        return True
 
     def op_inv(self, args, byte, line, live, needed):
         # xor, not NOT: NOT sets no 8086 flags, and inv sets them as xor.
@@ -1265,7 +1289,8 @@ class Translator:
             elif line.kind == "insn":
                 self.out.append(f"        ; {line.text}")
                 self.insn(line, live_after.get(id(line), set()),
-                          needed.get(id(line), set()))
+                          needed.get(id(line), set()),
+                          lines[i - 2] if i >= 2 else None)
             elif line.op == ".p2align":
                 alignment(line)   # code needs none on the 8086
             else:
@@ -1296,25 +1321,27 @@ def drop_reloads(out):
     return kept
 
 
-# How each sense finds the MSP430 C in the saved 8086 flags (in BP): the
-# bit to test, and whether C is that bit set (True) or clear (False).
-CARRY_BIT = {"add": ("1", True), "sub": ("1", False), "logic": ("0x40", False)}
+# The 8086 flags each sense finds the MSP430 status word in: for each, the
+# jump taken when it is set, and the status bits it gives set and clear
+# (C bit 0, Z bit 1, N bit 2, V bit 8). After "logic" setters C is not Z.
+STATUS_FLAGS = {
+    "add": [("jc", 1, 0), ("jz", 2, 0), ("js", 4, 0), ("jo", 0x100, 0)],
+    "sub": [("jc", 0, 1), ("jz", 2, 0), ("js", 4, 0), ("jo", 0x100, 0)],
+    "logic": [("jz", 2, 1), ("js", 4, 0), ("jo", 0x100, 0)]}
 
 
 def status_helper(sense):
-    """A routine giving the MSP430 status word (C bit 0, Z bit 1, N bit 2,
-    V bit 8) in AX for flags of this sense, keeping the flags and every
-    register but AX and BP."""
-    bit, when_set = CARRY_BIT[sense]
-    body = ["pushf", "pushf", "pop bp", "xor ax, ax",
-            f"test bp, {bit}", f"{'jz' if when_set else 'jnz'} .c",
-            "inc ax", ".c:",
-            "test bp, 0x40", "jz .z", "or al, 2", ".z:",
-            "test bp, 0x80", "jz .n", "or al, 4", ".n:",
-            "test bp, 0x800", "jz .v", "or ah, 1", ".v:",
-            "popf", "ret"]
-    return [f"msp_status_{sense}:"] + [
-        b if b.startswith(".") else "        " + b for b in body]
+    """A routine giving the MSP430 status word in AX for flags of this
+    sense: a tree of the jumps that read them, each leaf a move of its
+    word, so that it keeps the flags and every register but AX."""
+    def tree(flags, word, path):
+        if not flags:
+            return [f"        mov ax, {word:#x}", "        ret"]
+        (jump, when_set, when_clear), rest = flags[0], flags[1:]
+        return ([f"        {jump} .{path}1"] +
+                tree(rest, word | when_clear, path + "0") +
+                [f".{path}1:"] + tree(rest, word | when_set, path + "1"))
+    return [f"msp_status_{sense}:"] + tree(STATUS_FLAGS[sense], 0, "s")
 
 
 def register_text(n):
