@@ -1299,10 +1299,11 @@ class Translator:
 
 
 # A move back of what the move just before it moved: AX and the other
-# operand are equal already. Only registers and stack words: a word of our
-# data may be one that an interrupt handler changes.
-RELOAD = re.compile(r"^        mov (ax|bx|si|di|dx|cx|word \[bp[^\]]*\]), "
-                    r"(ax|bx|si|di|dx|cx|word \[bp[^\]]*\])$")
+# operand are equal already. Only registers, the memory registers and
+# stack words: a word of our data may be one that an interrupt handler
+# changes.
+MOVED = r"ax|bx|si|di|dx|cx|word \[bp[^\]]*\]|(?:word )?\[msp_r\d+\]"
+RELOAD = re.compile(rf"^        mov ({MOVED}), ({MOVED})$")
 
 
 def drop_reloads(out):
@@ -1313,10 +1314,10 @@ def drop_reloads(out):
             kept.append(text)
             continue
         m = RELOAD.match(text)
-        if m and last and (m.group(1), m.group(2)) == (last[1], last[0]) \
-                and "ax" in (m.group(1), m.group(2)):
+        moved = m and tuple(g.replace("word ", "") for g in m.groups())
+        if m and last and moved == (last[1], last[0]) and "ax" in moved:
             continue
-        last = (m.group(1), m.group(2)) if m else None
+        last = moved or None
         kept.append(text)
     return kept
 

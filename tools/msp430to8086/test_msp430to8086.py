@@ -327,6 +327,9 @@ class Translations(Work):
         ("no move back of what was just moved",
          ["mov.b 1(r12), r14", "add.b #1, r14", "ret"],
          ["mov ah, 0", "mov di, ax", "add al, 1"]),
+        ("nor of what a memory register was just given",
+         ["mov.b 1(r12), r9", "add r9, 2(r12)", "ret"],
+         ["mov ah, 0", "mov [msp_r9], ax", "add word [bx+2], ax", "ret"]),
     ]
 
     def test_forms(self):
