@@ -354,12 +354,19 @@ SETTERS = [
 BYTE_SETTERS = ["add", "addc", "sub", "subc", "cmp", "and", "bit", "xor",
                 "tst", "inc", "dec", "rra", "rrc", "rla", "inv"]
 JCC = ["jeq", "jne", "jhs", "jlo", "jl", "jge", "jn"]
+# R2 copied to a register and only some of its bits taken, as clang takes
+# one flag: by themselves, or with a jump on the flags between.
+BITS_OF_R2 = {"C of r2": ["and #1, {d}"], "Z of r2": ["rra {d}", "and #1, {d}"],
+              "N of r2": ["rra {d}", "rra {d}", "and #1, {d}"],
+              "ZN of r2": ["and #6, {d}"]}
+BITS_READERS = list(BITS_OF_R2) + ["C of r2 | jeq", "Z of r2 | jeq",
+                                   "Z of r2 | jhs", "N of r2 | jl"]
 READERS = JCC + ["addc", "subc", "rrc", "mov r2,&", "mov r2,r", "bic r2",
-                 "1 - C"]
+                 "1 - C"] + BITS_READERS
 READER_FLAGS = {"jeq": "Z", "jne": "Z", "jhs": "C", "jlo": "C", "jl": "NV",
                 "jge": "NV", "jn": "N", "addc": "C", "subc": "C", "rrc": "C",
                 "mov r2,&": "", "mov r2,r": "CZNV", "bic r2": "CZNV",
-                "1 - C": "CZNV"}
+                "1 - C": "CZNV", **{r: "CZNV" for r in BITS_READERS}}
 
 
 def setters():
@@ -479,6 +486,15 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
         # As clang takes C inverted.
         lines += [f"mov #1, {reg(rd)}", f"bic r2, {reg(rd)}",
                   f"mov {reg(rd)}, &{{r}}"]
+    elif reader in BITS_READERS:
+        bits, _, jump = reader.partition(" | ")
+        lines.append(f"mov r2, {reg(rd)}")
+        if jump:
+            lines += [f"{jump} {{l}}t", "mov #1, &{r}", "jmp {l}d",
+                      "{l}t:", "mov #2, &{r}", "{l}d:"]
+            results.append(("bits", 0xFFFF))
+        lines += [x.format(d=reg(rd)) for x in BITS_OF_R2[bits]]
+        lines.append(f"mov {reg(rd)}, &{{r}}" + ("+2" if jump else ""))
     else:
         lines[:0] = [f"mov #{0x8421 ^ n & 0xFFFF}, {reg(rd)}"]
         operand = "" if reader == "rrc" else "#0x1234, "
@@ -495,7 +511,7 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
 # setc, which leave the other flags to an earlier setter.
 V_DIFFERS = {"xor", "inv", "rrc"}
 C_FROM_Z = {"and", "bit", "xor", "sxt", "inv"}
-R2_READERS = {"mov r2,&", "mov r2,r", "bic r2", "1 - C"}
+R2_READERS = {"mov r2,&", "mov r2,r", "bic r2", "1 - C", *BITS_READERS}
 
 
 def readable(op, flags, reader):

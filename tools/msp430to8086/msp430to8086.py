@@ -59,6 +59,12 @@ refused. MOV, BIS, BIC and SWPB set no MSP430 flags but some of their
 8086 forms do: where a later reader needs the flags, they get forms that
 keep them (or PUSHF/POPF); INC and DEC become ADD and SUB where a reader
 needs the carry or the overflow of their MSP430 forms.
+
+R2 as data is the status word that a shared routine builds, keeping the
+flags. Where the code after a copy of R2 in a register reads no more of
+it than C, Z or N (followed bit by bit through moves, shifts and bit
+operations, to the end of every path), the bit comes from LAHF instead,
+and clang's 1 - C (mov #1, Rn; bic r2, Rn) from CF where the flags die.
 """
 
 import os
@@ -483,6 +489,102 @@ def flag_use(line):
 
 
 # ---------------------------------------------------------------------------
+# The bits of each register that the code after a point reads
+
+WORD = 0xFFFF
+ALL = {n: WORD for n in range(16)}
+
+
+def demand_before(line, after, needed, mod):
+    """The bits of each register read from before line, given those read
+    after it (jumps aside): exact for the moves, shifts and bit operations
+    that carry a copy of R2, every bit of every other use."""
+    op, byte = mnemonic(line)
+    if op in ("ret", "br", "call"):
+        return dict(ALL)
+    args = [parse_operand(a, mod, line.where, set()) for a in line.args]
+    d = dict(after)
+
+    def use(opd, bits=WORD):
+        if opd.mode == "reg":
+            d[opd.reg] = d.get(opd.reg, 0) | bits
+        elif opd.mode in ("idx", "ind", "inc"):
+            d[opd.reg] = WORD
+
+    flags = WORD if needed else 0
+    if op in TWO_OPS:
+        src, dst = args
+        out = after.get(dst.reg, 0) if dst.mode == "reg" else WORD
+        if dst.mode != "reg" or byte:
+            use(dst)
+            use(src)
+        elif op == "mov":
+            d[dst.reg] = 0
+            use(src, out)
+        elif op == "and" and src.mode == "imm" and \
+                re.match(rf"^{NUMBER}$", src.expr):
+            d[dst.reg] = (out | flags) & int(src.expr, 0) & WORD
+        elif op == "bit" and src.mode == "imm" and \
+                re.match(rf"^{NUMBER}$", src.expr):
+            d[dst.reg] = out | flags & int(src.expr, 0) & WORD
+        elif op in ("and", "bic", "bis", "xor"):
+            # Bit by bit: a bit of the result is read from the same bit
+            # of each.
+            d[dst.reg] = out | flags
+            use(src, out | flags)
+        else:
+            use(dst)
+            use(src)
+    elif op in ("clr", "pop") and args[0].mode == "reg":
+        d[args[0].reg] = 0
+    elif op == "rra" and args[0].mode == "reg" and not byte:
+        out = after.get(args[0].reg, 0) | flags
+        d[args[0].reg] = (out << 1 | (0x8000 if out & 0xC000 else 0)) & WORD
+    elif op == "inv" and args[0].mode == "reg" and not byte:
+        d[args[0].reg] = after.get(args[0].reg, 0) | flags
+    else:
+        for a in args:
+            use(a)
+    return d
+
+
+def copy_demand(blocks, target, falls, needed, mod):
+    """For each mov r2, Rn: the bits of the copy that the code after it
+    reads, over every path (a jump out of the chunk reads them all)."""
+    entry = [{} for _ in blocks]
+    copies = {}
+    changed = True
+
+    def union(a, b):
+        return {n: a.get(n, 0) | b.get(n, 0) for n in set(a) | set(b)}
+    while changed:
+        changed = False
+        for i in reversed(range(len(blocks))):
+            block = blocks[i]
+            if not falls(block):
+                d = {}
+            else:
+                d = dict(entry[i + 1]) if i + 1 < len(blocks) else dict(ALL)
+            for line in reversed(block["insns"]):
+                op, byte = mnemonic(line)
+                if op in JUMPS:
+                    t = target(line)
+                    reached = entry[t] if t is not None else ALL
+                    d = dict(reached) if op == "jmp" else union(d, reached)
+                    continue
+                if op == "mov" and not byte and line.args[:1] in (["r2"],
+                                                                  ["sr"]):
+                    dst = parse_operand(line.args[1], mod, line.where, set())
+                    if dst.mode == "reg":
+                        copies[id(line)] = d.get(dst.reg, 0)
+                d = demand_before(line, d, needed.get(id(line)), mod)
+            if d != entry[i]:
+                entry[i] = d
+                changed = True
+    return copies
+
+
+# ---------------------------------------------------------------------------
 # Translation of one code chunk
 
 
@@ -682,6 +784,44 @@ class Translator:
         self.helpers.add(("status", sense))
         self.emit(f"call msp_status_{sense}")
 
+    def status_bits(self, line, dst, live):
+        """mov r2, Rn where the code after it reads no more of the copy than
+        C, Z or N that one rotation of LAHF's AH (SF ZF - AF - PF - CF)
+        puts in place: Rn's other bits are left as they fall. Whether it
+        was so translated."""
+        demand = self.demand.get(id(line), WORD)
+        sense = self.sense_of(line, "CZNV")
+        carry = {"add": (0, False), "sub": (0, True),
+                 "logic": (6, True)}[sense]
+        # For each status bit: the AH bit it comes from, and whether
+        # inverted.
+        source = {1: carry, 2: (6, False), 4: (7, False)}
+        if demand & ~0x7:
+            return False
+        ways = {((bit.bit_length() - 1 - source[bit][0]) % 8, source[bit][1])
+                for bit in (1, 2, 4) if demand & bit}
+        if len(ways) > 1:
+            return False
+        turns, invert = ways.pop() if ways else (0, False)
+        if turns and live & set("CV"):
+            return False    # ROL sets CF and OF
+        if demand:
+            self.emit("lahf")
+            if invert:
+                self.emit("not ah")
+            for _ in range(turns):
+                self.emit("rol ah, 1")
+            name = self.reg_name(dst.reg, line)
+            if name in HIGH8086:
+                self.emit(f"mov {BYTE8086[name]}, ah")
+            elif name:
+                self.emit("mov al, ah")
+                self.emit(f"mov {name}, ax")
+            else:
+                self.emit(f"mov [{memreg(dst.reg)}], ah")
+        self.written(dst)
+        return True
+
     def sense_of(self, line, flags):
         """How the 8086 holds the flags this reader takes: the sense of C
         (see the header), the same on every path to it."""
@@ -778,6 +918,9 @@ class Translator:
         src, dst = args
         if dst.mode == "reg" and dst.reg == 0:
             self.refuse(line, "a move to the program counter")
+        if src.mode == "reg" and src.reg == 2 and dst.mode == "reg" and \
+                not byte and self.status_bits(line, dst, live):
+            return
         if byte and dst.mode == "reg":
             self.mov_byte_to_reg(src, dst, line, live)
         else:
@@ -1214,7 +1357,8 @@ class Translator:
                 got = live_after[id(line)] & set(sets)
                 if got:
                     needed[id(line)] = got
-        return live_after, needed
+        return live_after, needed, copy_demand(blocks, target, falls,
+                                               needed, self.mod)
 
     @staticmethod
     def merge(entry, i, state):
@@ -1258,7 +1402,7 @@ class Translator:
         return None
 
     def run(self):
-        live_after, needed = self.flags()
+        live_after, needed, self.demand = self.flags()
         lines, i = self.chunk.lines, 0
         while i < len(lines):
             line = lines[i]
