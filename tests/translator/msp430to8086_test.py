@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""test_msp430to8086 - the translator's own tests: what it refuses, and the
+"""msp430to8086_test - the translator's host tests: what it refuses, and the
 8086 forms it picks where the two machines' flags differ. Host only and
 fast; the translation's behaviour on an emulated 8086 is tested elsewhere.
 With nasm on the PATH, every translation is also assembled under CPU 8086.
@@ -13,7 +13,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "tools", "msp430to8086"))
 import msp430to8086 as tool  # noqa: E402
 
 START = "start:  call    f\n        ret\n"
