@@ -355,10 +355,15 @@ BYTE_SETTERS = ["add", "addc", "sub", "subc", "cmp", "and", "bit", "xor",
                 "tst", "inc", "dec", "rra", "rrc", "rla", "inv"]
 JCC = ["jeq", "jne", "jhs", "jlo", "jl", "jge", "jn"]
 # R2 copied to a register and only some of its bits taken, as clang takes
-# one flag: by themselves, or with a jump on the flags between.
+# one flag: by themselves, or with a jump on the flags between; through a
+# constant, the bits the constant leaves to the copy ({t} another register).
 BITS_OF_R2 = {"C of r2": ["and #1, {d}"], "Z of r2": ["rra {d}", "and #1, {d}"],
               "N of r2": ["rra {d}", "rra {d}", "and #1, {d}"],
-              "ZN of r2": ["and #6, {d}"]}
+              "ZN of r2": ["and #6, {d}"],
+              "1 - C of r2": ["mov #1, {t}", "bic {d}, {t}", "mov {t}, {d}"],
+              "C of r2 or -2": ["mov #-2, {t}", "bis {d}, {t}",
+                                "mov {t}, {d}"],
+              "r2 or 1": ["mov #1, {t}", "bis {d}, {t}", "mov {t}, {d}"]}
 BITS_READERS = list(BITS_OF_R2) + ["C of r2 | jeq", "Z of r2 | jeq",
                                    "Z of r2 | jhs", "N of r2 | jl"]
 READERS = JCC + ["addc", "subc", "rrc", "mov r2,&", "mov r2,r", "bic r2",
@@ -493,7 +498,7 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
             lines += [f"{jump} {{l}}t", "mov #1, &{r}", "jmp {l}d",
                       "{l}t:", "mov #2, &{r}", "{l}d:"]
             results.append(("bits", 0xFFFF))
-        lines += [x.format(d=reg(rd)) for x in BITS_OF_R2[bits]]
+        lines += [x.format(d=reg(rd), t=reg(rt)) for x in BITS_OF_R2[bits]]
         lines.append(f"mov {reg(rd)}, &{{r}}" + ("+2" if jump else ""))
     else:
         lines[:0] = [f"mov #{0x8421 ^ n & 0xFFFF}, {reg(rd)}"]

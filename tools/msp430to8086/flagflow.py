@@ -240,10 +240,11 @@ WORD = 0xFFFF
 ALL = {n: WORD for n in range(16)}
 
 
-def demand_before(line, after, needed, mod):
+def demand_before(line, after, needed, known, mod):
     """The bits of each register read from before line, given those read
-    after it (jumps aside): exact for the moves, shifts and bit operations
-    that carry a copy of R2, every bit of every other use."""
+    after it (jumps aside) and the registers known to hold constants: exact
+    for the moves, shifts and bit operations that carry a copy of R2, every
+    bit of every other use."""
     op, byte = mnemonic(line)
     if op in ("ret", "br", "call"):
         return dict(ALL)
@@ -274,9 +275,13 @@ def demand_before(line, after, needed, mod):
             d[dst.reg] = out | flags & int(src.expr, 0) & WORD
         elif op in ("and", "bic", "bis", "xor"):
             # Bit by bit: a bit of the result is read from the same bit
-            # of each.
+            # of each, and not at all from the source where a constant
+            # destination decides it.
+            mask = WORD
+            if dst.reg in known and op != "xor":
+                mask = known[dst.reg] if op != "bis" else ~known[dst.reg]
             d[dst.reg] = out | flags
-            use(src, out | flags)
+            use(src, (out | flags) & mask & WORD)
         else:
             use(dst)
             use(src)
@@ -293,11 +298,42 @@ def demand_before(line, after, needed, mod):
     return d
 
 
+def constants(block, mod):
+    """For each instruction of a block: the registers known before it to
+    hold a constant that a mov #K or clr of the block gave them."""
+    known, out = {}, {}
+    for line in block["insns"]:
+        out[id(line)] = dict(known)
+        op, byte = mnemonic(line)
+        if op in ("call", "br", "ret"):
+            known = {}
+            continue
+        if op in JUMPS:
+            continue
+        args = [parse_operand(a, mod, line.where, set()) for a in line.args]
+        for a in args:
+            if a.mode == "inc":
+                known.pop(a.reg, None)
+        if not args or op in ("cmp", "bit", "tst", "push"):
+            continue
+        dst = args[-1]
+        if dst.mode != "reg":
+            continue
+        known.pop(dst.reg, None)
+        if op == "clr":
+            known[dst.reg] = 0
+        elif op == "mov" and not byte and args[0].mode == "imm" and \
+                re.match(rf"^{NUMBER}$", args[0].expr):
+            known[dst.reg] = int(args[0].expr, 0) & WORD
+    return out
+
+
 def copy_demand(code, facts, mod):
     """For each mov r2, Rn: the bits of the copy that the code after it
     reads, over every path (a jump out of the chunk reads them all)."""
     blocks = code.blocks
     entry = [{} for _ in blocks]
+    known = [constants(block, mod) for block in blocks]
     copies = {}
     changed = True
 
@@ -323,7 +359,8 @@ def copy_demand(code, facts, mod):
                     dst = parse_operand(line.args[1], mod, line.where, set())
                     if dst.mode == "reg":
                         copies[id(line)] = d.get(dst.reg, 0)
-                d = demand_before(line, d, facts[id(line)].needed, mod)
+                d = demand_before(line, d, facts[id(line)].needed,
+                                  known[i][id(line)], mod)
             if d != entry[i]:
                 entry[i] = d
                 changed = True

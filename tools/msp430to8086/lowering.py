@@ -32,8 +32,9 @@ carry or the overflow of their MSP430 forms.
 R2 as data is the status word that a shared routine builds, keeping the
 flags. Where the code after a copy of R2 in a register reads no more of
 it than C, Z or N (followed bit by bit through moves, shifts and bit
-operations, to the end of every path), the bit comes from LAHF instead,
-and clang's 1 - C (mov #1, Rn; bic r2, Rn) from CF where the flags die.
+operations, with constants, to the end of every path), the bit comes from
+LAHF instead, and clang's 1 - C (mov #1, Rn; bic r2, Rn) from CF where the
+flags die.
 """
 
 import re
