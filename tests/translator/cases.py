@@ -464,6 +464,12 @@ def operand_sets(rng, name, op, operands, carry, byte):
     return chosen
 
 
+def jump_result(jump):
+    """A jump's result stored: 2 where it is taken, 1 where not."""
+    return [f"{jump} {{l}}t", "mov #1, &{r}", "jmp {l}d", "{l}t:",
+            "mov #2, &{r}", "{l}d:"]
+
+
 def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
     """setter; between; reader; and the reader's result stored."""
     ra, rb, rd, rt = regs.take(), regs.take(), regs.take(), regs.take()
@@ -476,8 +482,7 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
     lines += [x.format(a=reg(ra), b=reg(rb), t=reg(rt)) for x in between]
     results = [("result", 0xFFFF)]
     if reader in JCC:
-        lines += [f"{reader} {{l}}t", "mov #1, &{r}", "jmp {l}d",
-                  "{l}t:", "mov #2, &{r}", "{l}d:"]
+        lines += jump_result(reader)
     elif reader == "mov r2,&":
         lines.append("mov r2, &{r}")
         results = [("SR", 0x0107)]
@@ -495,8 +500,7 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
         bits, _, jump = reader.partition(" | ")
         lines.append(f"mov r2, {reg(rd)}")
         if jump:
-            lines += [f"{jump} {{l}}t", "mov #1, &{r}", "jmp {l}d",
-                      "{l}t:", "mov #2, &{r}", "{l}d:"]
+            lines += jump_result(jump)
             results.append(("bits", 0xFFFF))
         lines += [x.format(d=reg(rd), t=reg(rt)) for x in BITS_OF_R2[bits]]
         lines.append(f"mov {reg(rd)}, &{{r}}" + ("+2" if jump else ""))
@@ -579,8 +583,7 @@ def sp_or_cases():
         lines = [f"mov #{start}, r{t}", "mov #5, r15", "cmp #7, r15",
                  f"{op}{suffix} r1, r{t}"]
         if reader == "jhs":
-            lines += ["jhs {l}t", "mov #1, &{r}", "jmp {l}d",
-                      "{l}t:", "mov #2, &{r}", "{l}d:"]
+            lines += jump_result("jhs")
             first = ("result", 0xFFFF)
         else:
             lines.append("mov r2, &{r}")
@@ -834,8 +837,7 @@ def join_case(n, name, op, operands, first, second, way, reader, regs):
              f"mov #{second[0]}, {reg(ra)}", f"mov #{second[1]}, {reg(rb)}",
              f"{op} {text}", f"{block}join:", f"mov {reg(ra)}, {reg(rs)}"]
     if reader in JCC:
-        lines += [f"{reader} {{l}}t", "mov #1, &{r}", "jmp {l}d",
-                  "{l}t:", "mov #2, &{r}", "{l}d:"]
+        lines += jump_result(reader)
         results = [("result", 0xFFFF)]
     else:
         lines += [f"mov r2, {reg(rd)}", f"mov {reg(rd)}, &{{r}}"]
