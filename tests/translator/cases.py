@@ -20,7 +20,8 @@ build time. The groups:
   random   short programs of random instructions, jumps, loops and flag
            reads
   join     readers after a label that every way reaches through the same
-           kind of setter
+           kind of setter; a copy of R2 cleared from a register whose
+           constant a call or a label's ways keep, or do not
 
 (The runtime's routines have library.s and library.py instead, and
 clang's own code judge.cc and judge.py.)
@@ -870,9 +871,43 @@ def join_cases():
     return cases
 
 
+def constant_cases():
+    """A copy of R2 cleared from a register known to hold 1, and the same
+    with a register that does not: one set before a call that keeps it
+    (R5) or changes it (R11), one that a label's two ways set alike or
+    not. Each with a cmp of A and B before the copy, which nothing reads
+    after."""
+    cases = []
+    for n, (a, b) in enumerate([(0, 1), (1, 1), (0x8000, 1), (5, 3),
+                                (0x7FFF, 0xFFFF)]):
+        block = f".LBBkc{n}_"
+        # Across a call, which changes R11 and keeps R5.
+        cases.append(Case(
+            f"R2 cleared from R5 = 1 and R11 after a call, A={a:#x} "
+            f"B={b:#x}",
+            ["mov #1, r5", "mov #1, r11", "call #{l}f", f"mov #{a}, r12",
+             f"cmp #{b}, r12", "mov r2, r14", f"jeq {block}a",
+             "bic r14, r5", f"jmp {block}b", f"{block}a:", "bic r14, r11",
+             f"{block}b:", "mov r5, &{r}", "mov r11, &{r}+2", "clr r14",
+             "ret",
+             "{l}f:", "mov #0x1234, r11", "ret"],
+            results=[("r5", 0xFFFF), ("r11", 0xFFFF)]))
+        # Across a label, both ways 1; then one way 1 and the other -1.
+        for other in (1, -1):
+            cases.append(Case(
+                f"R2 cleared from R13 = 1 or {other} by the way in, "
+                f"A={a:#x} B={b:#x}",
+                ["mov #1, r13", f"mov #{a}, r12", "tst r12",
+                 f"jeq {block}c{other & 3}", f"mov #{other}, r13",
+                 f"{block}c{other & 3}:", f"cmp #{b}, r12", "mov r2, r14",
+                 "bic r14, r13", "mov r13, &{r}", "clr r14", "ret"],
+                results=[("r13", 0xFFFF)]))
+    return cases
+
+
 GROUPS = {"forms": forms, "flags": flag_cases, "keep": keep_cases,
           "memory": memory_cases, "random": random_cases,
-          "join": join_cases}
+          "join": lambda: join_cases() + constant_cases()}
 
 
 def assemble(cases, out_name):

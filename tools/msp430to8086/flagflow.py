@@ -298,34 +298,68 @@ def demand_before(line, after, needed, known, mod):
     return d
 
 
-def constants(block, mod):
-    """For each instruction of a block: the registers known before it to
-    hold a constant that a mov #K or clr of the block gave them."""
-    known, out = {}, {}
-    for line in block["insns"]:
-        out[id(line)] = dict(known)
-        op, byte = mnemonic(line)
-        if op in ("call", "br", "ret"):
-            known = {}
-            continue
-        if op in JUMPS:
-            continue
-        args = [parse_operand(a, mod, line.where, set()) for a in line.args]
-        for a in args:
-            if a.mode == "inc":
-                known.pop(a.reg, None)
-        if not args or op in ("cmp", "bit", "tst", "push"):
-            continue
-        dst = args[-1]
-        if dst.mode != "reg":
-            continue
-        known.pop(dst.reg, None)
-        if op == "clr":
-            known[dst.reg] = 0
-        elif op == "mov" and not byte and args[0].mode == "imm" and \
-                re.match(rf"^{NUMBER}$", args[0].expr):
-            known[dst.reg] = int(args[0].expr, 0) & WORD
+def constants(code, mod):
+    """For each instruction: the registers known before it to hold a
+    constant that a mov #K or clr gave them, the same on every path to it
+    (a call keeps R4..R10, as every routine does)."""
+    blocks = code.blocks
+    entry = [{} if code.entered_from_outside(i) else None
+             for i in range(len(blocks))]
+    out = {}
+
+    def meet(i, known):
+        """Adds a path's constants to block i's entry; whether it shrank."""
+        if entry[i] is None:
+            entry[i] = dict(known)
+            return True
+        kept = {r: v for r, v in entry[i].items() if known.get(r) == v}
+        if kept == entry[i]:
+            return False
+        entry[i] = kept
+        return True
+    changed = True
+    while changed:
+        changed = False
+        for i, block in enumerate(blocks):
+            if entry[i] is None:
+                continue    # no path to it seen yet
+            known = dict(entry[i])
+            for line in block["insns"]:
+                out[id(line)] = dict(known)
+                t = code.target(line)
+                if t is not None:
+                    changed |= meet(t, known)
+                known = constant_after(line, known, mod)
+            if code.falls(block) and i + 1 < len(blocks):
+                changed |= meet(i + 1, known)
     return out
+
+
+def constant_after(line, known, mod):
+    """The registers known to hold a constant after line."""
+    op, byte = mnemonic(line)
+    if op in JUMPS:
+        return known
+    if op == "call":
+        return {r: v for r, v in known.items() if r < 11}
+    if op in ("br", "ret"):
+        return {}
+    known = dict(known)
+    args = [parse_operand(a, mod, line.where, set()) for a in line.args]
+    for a in args:
+        if a.mode == "inc":
+            known.pop(a.reg, None)
+    if not args or op in ("cmp", "bit", "tst", "push") or \
+            args[-1].mode != "reg":
+        return known
+    dst = args[-1]
+    known.pop(dst.reg, None)
+    if op == "clr":
+        known[dst.reg] = 0
+    elif op == "mov" and not byte and args[0].mode == "imm" and \
+            re.match(rf"^{NUMBER}$", args[0].expr):
+        known[dst.reg] = int(args[0].expr, 0) & WORD
+    return known
 
 
 def copy_demand(code, facts, mod):
@@ -333,7 +367,7 @@ def copy_demand(code, facts, mod):
     reads, over every path (a jump out of the chunk reads them all)."""
     blocks = code.blocks
     entry = [{} for _ in blocks]
-    known = [constants(block, mod) for block in blocks]
+    known = constants(code, mod)
     copies = {}
     changed = True
 
@@ -360,7 +394,7 @@ def copy_demand(code, facts, mod):
                     if dst.mode == "reg":
                         copies[id(line)] = d.get(dst.reg, 0)
                 d = demand_before(line, d, facts[id(line)].needed,
-                                  known[i][id(line)], mod)
+                                  known.get(id(line), {}), mod)
             if d != entry[i]:
                 entry[i] = d
                 changed = True
