@@ -20,7 +20,8 @@ build time. The groups:
   random   short programs of random instructions, jumps, loops and flag
            reads
   join     readers after a label that every way reaches through the same
-           kind of setter
+           kind of setter; a copy of R2 cleared from a register whose
+           constant a call or a label's ways keep, or do not
 
 (The runtime's routines have library.s and library.py instead, and
 clang's own code judge.cc and judge.py.)
@@ -28,6 +29,7 @@ clang's own code judge.cc and judge.py.)
 Exit status 0, or 1 with the reason on standard error.
 """
 
+import itertools
 import json
 import os
 import random
@@ -267,7 +269,22 @@ def forms():
                     b.body.append(f"{op}{suffix} {d}")
                     cases.append(b.case())
                     k += 1
-    cases += push_pop(rng) + control()
+    cases += push_pop(rng) + control() + self_loads()
+    return cases
+
+
+def self_loads():
+    """mov @Rn+, Rn and its .b form, into a register of each kind the
+    8086 side has: Rn ends holding the value loaded, not past it."""
+    cases = []
+    for r in (12, 13, 14, 10, 9):
+        for byte, word in ((False, 0x8123), (True, 0x4281)):
+            suffix = ".b" if byte else ""
+            cases.append(Case(f"mov{suffix} @r{r}+, r{r}",
+                              [f"mov #{{d}}, r{r}",
+                               f"mov{suffix} @r{r}+, r{r}",
+                               f"mov r{r}, &{{r}}", "ret"],
+                              data=[word], results=[(f"r{r}", 0xFFFF)]))
     return cases
 
 
@@ -338,10 +355,24 @@ SETTERS = [
 BYTE_SETTERS = ["add", "addc", "sub", "subc", "cmp", "and", "bit", "xor",
                 "tst", "inc", "dec", "rra", "rrc", "rla", "inv"]
 JCC = ["jeq", "jne", "jhs", "jlo", "jl", "jge", "jn"]
-READERS = JCC + ["addc", "subc", "rrc", "mov r2,&", "mov r2,r", "bic r2"]
+# R2 copied to a register and only some of its bits taken, as clang takes
+# one flag: by themselves, or with a jump on the flags between; through a
+# constant, the bits the constant leaves to the copy ({t} another register).
+BITS_OF_R2 = {"C of r2": ["and #1, {d}"], "Z of r2": ["rra {d}", "and #1, {d}"],
+              "N of r2": ["rra {d}", "rra {d}", "and #1, {d}"],
+              "ZN of r2": ["and #6, {d}"],
+              "1 - C of r2": ["mov #1, {t}", "bic {d}, {t}", "mov {t}, {d}"],
+              "C of r2 or -2": ["mov #-2, {t}", "bis {d}, {t}",
+                                "mov {t}, {d}"],
+              "r2 or 1": ["mov #1, {t}", "bis {d}, {t}", "mov {t}, {d}"]}
+BITS_READERS = list(BITS_OF_R2) + ["C of r2 | jeq", "Z of r2 | jeq",
+                                   "Z of r2 | jhs", "N of r2 | jl"]
+READERS = JCC + ["addc", "subc", "rrc", "mov r2,&", "mov r2,r", "bic r2",
+                 "1 - C"] + BITS_READERS
 READER_FLAGS = {"jeq": "Z", "jne": "Z", "jhs": "C", "jlo": "C", "jl": "NV",
                 "jge": "NV", "jn": "N", "addc": "C", "subc": "C", "rrc": "C",
-                "mov r2,&": "", "mov r2,r": "CZNV", "bic r2": "CZNV"}
+                "mov r2,&": "", "mov r2,r": "CZNV", "bic r2": "CZNV",
+                "1 - C": "CZNV", **{r: "CZNV" for r in BITS_READERS}}
 
 
 def setters():
@@ -434,6 +465,12 @@ def operand_sets(rng, name, op, operands, carry, byte):
     return chosen
 
 
+def jump_result(jump):
+    """A jump's result stored: 2 where it is taken, 1 where not."""
+    return [f"{jump} {{l}}t", "mov #1, &{r}", "jmp {l}d", "{l}t:",
+            "mov #2, &{r}", "{l}d:"]
+
+
 def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
     """setter; between; reader; and the reader's result stored."""
     ra, rb, rd, rt = regs.take(), regs.take(), regs.take(), regs.take()
@@ -446,8 +483,7 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
     lines += [x.format(a=reg(ra), b=reg(rb), t=reg(rt)) for x in between]
     results = [("result", 0xFFFF)]
     if reader in JCC:
-        lines += [f"{reader} {{l}}t", "mov #1, &{r}", "jmp {l}d",
-                  "{l}t:", "mov #2, &{r}", "{l}d:"]
+        lines += jump_result(reader)
     elif reader == "mov r2,&":
         lines.append("mov r2, &{r}")
         results = [("SR", 0x0107)]
@@ -457,6 +493,18 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
     elif reader == "bic r2":
         lines[:0] = [f"mov #{0x0107 | 0x5A00}, {reg(rd)}"]
         lines += [f"bic r2, {reg(rd)}", f"mov {reg(rd)}, &{{r}}"]
+    elif reader == "1 - C":
+        # As clang takes C inverted.
+        lines += [f"mov #1, {reg(rd)}", f"bic r2, {reg(rd)}",
+                  f"mov {reg(rd)}, &{{r}}"]
+    elif reader in BITS_READERS:
+        bits, _, jump = reader.partition(" | ")
+        lines.append(f"mov r2, {reg(rd)}")
+        if jump:
+            lines += jump_result(jump)
+            results.append(("bits", 0xFFFF))
+        lines += [x.format(d=reg(rd), t=reg(rt)) for x in BITS_OF_R2[bits]]
+        lines.append(f"mov {reg(rd)}, &{{r}}" + ("+2" if jump else ""))
     else:
         lines[:0] = [f"mov #{0x8421 ^ n & 0xFFFF}, {reg(rd)}"]
         operand = "" if reader == "rrc" else "#0x1234, "
@@ -473,7 +521,7 @@ def flag_case(n, name, op, operands, a, b, c, reader, regs, between=()):
 # setc, which leave the other flags to an earlier setter.
 V_DIFFERS = {"xor", "inv", "rrc"}
 C_FROM_Z = {"and", "bit", "xor", "sxt", "inv"}
-R2_READERS = {"mov r2,&", "mov r2,r", "bic r2"}
+R2_READERS = {"mov r2,&", "mov r2,r", "bic r2", "1 - C", *BITS_READERS}
 
 
 def readable(op, flags, reader):
@@ -523,6 +571,30 @@ BETWEEN = [
 ]
 
 
+def sp_or_cases():
+    """bis and bic of R1 between a setter and its reader, whose PUSHF
+    must not move the SP they read: T - R1 after bis of R1 into 0, and
+    T + R1 after bic of R1 from -1, are the same on every stack."""
+    cases = []
+    # A byte result keeps only the low byte of R1: so does the check.
+    for t, suffix, reader, (op, start, back) in itertools.product(
+            (12, 14, 9), ("", ".b"), ("jhs", "mov r2,&"),
+            (("bis", 0, "sub"), ("bic", -1, "add"))):
+        mask = 0xFF if suffix else 0xFFFF
+        lines = [f"mov #{start}, r{t}", "mov #5, r15", "cmp #7, r15",
+                 f"{op}{suffix} r1, r{t}"]
+        if reader == "jhs":
+            lines += jump_result("jhs")
+            first = ("result", 0xFFFF)
+        else:
+            lines.append("mov r2, &{r}")
+            first = ("SR", 0x0107)
+        lines += [f"{back} r1, r{t}", f"mov r{t}, &{{r}}+2", "ret"]
+        cases.append(Case(f"{op}{suffix} r1, r{t} | {reader}", lines,
+                          results=[first, (f"r{t} {back} r1", mask)]))
+    return cases
+
+
 def keep_cases():
     """The flags of cmp, and of a few other setters, across every kind of
     instruction that sets none."""
@@ -552,7 +624,7 @@ def keep_cases():
                         case.data = [0x5AA5, 0]
                         cases.append(case)
                         n += 1
-    return cases
+    return cases + sp_or_cases()
 
 
 # Setters with an operand in memory, as clang writes them: A's value at
@@ -766,8 +838,7 @@ def join_case(n, name, op, operands, first, second, way, reader, regs):
              f"mov #{second[0]}, {reg(ra)}", f"mov #{second[1]}, {reg(rb)}",
              f"{op} {text}", f"{block}join:", f"mov {reg(ra)}, {reg(rs)}"]
     if reader in JCC:
-        lines += [f"{reader} {{l}}t", "mov #1, &{r}", "jmp {l}d",
-                  "{l}t:", "mov #2, &{r}", "{l}d:"]
+        lines += jump_result(reader)
         results = [("result", 0xFFFF)]
     else:
         lines += [f"mov r2, {reg(rd)}", f"mov {reg(rd)}, &{{r}}"]
@@ -800,9 +871,43 @@ def join_cases():
     return cases
 
 
+def constant_cases():
+    """A copy of R2 cleared from a register known to hold 1, and the same
+    with a register that does not: one set before a call that keeps it
+    (R5) or changes it (R11), one that a label's two ways set alike or
+    not. Each with a cmp of A and B before the copy, which nothing reads
+    after."""
+    cases = []
+    for n, (a, b) in enumerate([(0, 1), (1, 1), (0x8000, 1), (5, 3),
+                                (0x7FFF, 0xFFFF)]):
+        block = f".LBBkc{n}_"
+        # Across a call, which changes R11 and keeps R5.
+        cases.append(Case(
+            f"R2 cleared from R5 = 1 and R11 after a call, A={a:#x} "
+            f"B={b:#x}",
+            ["mov #1, r5", "mov #1, r11", "call #{l}f", f"mov #{a}, r12",
+             f"cmp #{b}, r12", "mov r2, r14", f"jeq {block}a",
+             "bic r14, r5", f"jmp {block}b", f"{block}a:", "bic r14, r11",
+             f"{block}b:", "mov r5, &{r}", "mov r11, &{r}+2", "clr r14",
+             "ret",
+             "{l}f:", "mov #0x1234, r11", "ret"],
+            results=[("r5", 0xFFFF), ("r11", 0xFFFF)]))
+        # Across a label, both ways 1; then one way 1 and the other -1.
+        for other in (1, -1):
+            cases.append(Case(
+                f"R2 cleared from R13 = 1 or {other} by the way in, "
+                f"A={a:#x} B={b:#x}",
+                ["mov #1, r13", f"mov #{a}, r12", "tst r12",
+                 f"jeq {block}c{other & 3}", f"mov #{other}, r13",
+                 f"{block}c{other & 3}:", f"cmp #{b}, r12", "mov r2, r14",
+                 "bic r14, r13", "mov r13, &{r}", "clr r14", "ret"],
+                results=[("r13", 0xFFFF)]))
+    return cases
+
+
 GROUPS = {"forms": forms, "flags": flag_cases, "keep": keep_cases,
           "memory": memory_cases, "random": random_cases,
-          "join": join_cases}
+          "join": lambda: join_cases() + constant_cases()}
 
 
 def assemble(cases, out_name):
@@ -814,7 +919,8 @@ def assemble(cases, out_name):
     layout, area, words = [], [], 0
     for n, case in enumerate(cases):
         names = {"d": f"td_{n}", "r": f"tr_{n}", "l": f".Ltc{n}_"}
-        lines.append(f"tc_{n}:")
+        # A section each, as clang gives each function.
+        lines += [f'\t.section\t.text.tc_{n},"ax",@progbits', f"tc_{n}:"]
         for line in case.lines:
             text = line.replace("{d}", names["d"]).replace(
                 "{r}", names["r"]).replace("{l}", names["l"])

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""test_msp430to8086 - the translator's own tests: what it refuses, and the
+"""msp430to8086_test - the translator's host tests: what it refuses, and the
 8086 forms it picks where the two machines' flags differ. Host only and
 fast; the translation's behaviour on an emulated 8086 is tested elsewhere.
 With nasm on the PATH, every translation is also assembled under CPU 8086.
@@ -13,7 +13,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "tools", "msp430to8086"))
 import msp430to8086 as tool  # noqa: E402
 
 START = "start:  call    f\n        ret\n"
@@ -116,6 +117,11 @@ class Refusals(Work):
         ("@Rn+ as a shift's operand", ["rra @r12+", "ret"],
          "@Rn+ as the operand"),
         ("@Rn as a destination", ["mov #1, @r12", "ret"], "cannot encode"),
+        # The MSP430 adds to Rn after its increment, the 8086 before it.
+        ("@Rn+ into Rn by an add", ["add @r12+, r12", "ret"],
+         "other than a move"),
+        ("@Rn+ into Rn by a cmp", ["cmp.b @r9+, r9", "ret"],
+         "other than a move"),
         ("a number with a leading zero", ["mov #010, r12", "ret"],
          "expression '010'"),
         ("two words for one symbol", ["mov #a b, r12", "ret"],
@@ -232,6 +238,49 @@ class Translations(Work):
          ["cmp cx, bx", "call msp_status_sub", "mov di, ax"]),
         ("status word after bit", ["bit #1, r12", "bic r2, r14", "ret"],
          ["test bx, 1", "call msp_status_logic", "not ax", "and di, ax"]),
+        # clang's 1 - C: from CF alone where the flags die there.
+        ("1 - C after cmp", ["cmp r12, r13", "mov #1, r14", "bic r2, r14",
+                             "ret"],
+         ["cmp cx, bx", "mov di, 1", "sbb di, di", "neg di", "ret"]),
+        ("1 - C after add", ["add r12, r13", "mov #1, r9", "bic r2, r9",
+                             "ret"],
+         ["sbb ax, ax", "inc ax", "mov [msp_r9], ax", "ret"]),
+        ("1 - C with the flags read after",
+         ["cmp r12, r13", "mov #1, r14", "bic r2, r14", "jeq .L1", ".L1:",
+          "ret"],
+         ["mov di, 1", "pushf", "call msp_status_sub", "not ax",
+          "and di, ax", "popf", "jz L0_1"]),
+        # A copy of R2 of which only C, Z or N is read, from LAHF's AH.
+        ("C of a copy of R2", ["cmp r12, r13", "mov r2, r14", "and #1, r14",
+                               "ret"],
+         ["cmp cx, bx", "lahf", "not ah", "mov al, ah", "mov di, ax",
+          "and di, 1"]),
+        ("Z of a copy of R2", ["tst r12", "mov r2, r13", "rra r13",
+                               "and #1, r13", "ret"],
+         ["test bx, bx", "lahf", "rol ah, 1", "rol ah, 1", "rol ah, 1",
+          "mov cl, ah", "sar cx, 1"]),
+        ("C of a copy of R2 through a constant",
+         ["cmp r12, r13", "mov r2, r14", "mov #1, r15", "bic r14, r15",
+          "mov r15, r14", "ret"],
+         ["cmp cx, bx", "lahf", "not ah", "mov al, ah", "mov di, ax",
+          "mov dx, 1", "mov ax, di", "not ax", "and dx, ax"]),
+        ("Z of a copy of R2 with C read after",
+         ["tst r12", "mov r2, r9", "jhs .LBB0_1", ".LBB0_1:", "rra r9",
+          "and #1, r9", "ret"],
+         ["call msp_status_sub", "mov word [msp_r9], ax", "jnc L0_BB0_1"]),
+        ("a copy of R2 read whole on one path",
+         ["cmp r12, r13", "mov r2, r14", "jeq .LBB0_1", "and #1, r14",
+          ".LBB0_1:", "mov r14, r12", "ret"],
+         ["call msp_status_sub", "mov di, ax", "jz L0_BB0_1"]),
+        ("a copy of R2 that nothing reads",
+         ["cmp r12, r13", "mov r2, r14", "clr r14", "ret"],
+         ["cmp cx, bx", "xor di, di"]),
+        # The status word's helper keeps BP.
+        ("bp across the status word",
+         ["mov 2(r1), r12", "cmp r12, r13", "mov r2, r14", "mov 4(r1), r15",
+          "ret"],
+         ["mov bp, sp", "mov bx, word [bp+2]", "cmp cx, bx",
+          "call msp_status_sub", "mov di, ax", "mov dx, word [bp+4]"]),
         # SXT sets MSP430 flags, CBW none.
         ("sxt read", ["sxt r12", "jeq .L1", ".L1:", "ret"],
          ["mov al, bl", "cbw", "mov bx, ax", "test ax, ax", "jz L0_1"]),
@@ -265,6 +314,19 @@ class Translations(Work):
          ["cmp @r9+, r12", "jeq .L1", ".L1:", "ret"],
          ["mov bp, [msp_r9]", "cmp bx, word [bp]", "pushf",
           "inc word [msp_r9]", "inc word [msp_r9]", "popf", "jz L0_1"]),
+        # A move of @Rn+ to Rn leaves the value loaded: no increment.
+        ("@Rn+ into Rn", ["mov @r13+, r13", "ret"],
+         ["mov bp, cx", "mov cx, word [bp]", "ret"]),
+        ("@Rn+ into Rn, a byte", ["mov.b @r12+, r12", "ret"],
+         ["mov bl, byte [bx]", "mov bh, 0", "ret"]),
+        # R1 is read before PUSHF moves it.
+        ("bis of SP under pushf",
+         ["cmp r12, r13", "bis r1, r14", "jeq .L1", ".L1:", "ret"],
+         ["cmp cx, bx", "mov ax, sp", "pushf", "or di, ax", "popf"]),
+        ("bic of SP under pushf",
+         ["cmp r12, r13", "bic r1, r14", "jeq .L1", ".L1:", "ret"],
+         ["cmp cx, bx", "mov ax, sp", "pushf", "not ax", "and di, ax",
+          "popf"]),
         ("push of an immediate", ["push #7", "ret"], ["mov ax, 7",
                                                       "push ax"]),
         # A stack word addressed while PUSHF keeps the flags is 2 further.
@@ -291,6 +353,9 @@ class Translations(Work):
         ("no move back of what was just moved",
          ["mov.b 1(r12), r14", "add.b #1, r14", "ret"],
          ["mov ah, 0", "mov di, ax", "add al, 1"]),
+        ("nor of what a memory register was just given",
+         ["mov.b 1(r12), r9", "add r9, 2(r12)", "ret"],
+         ["mov ah, 0", "mov [msp_r9], ax", "add word [bx+2], ax", "ret"]),
     ]
 
     def test_forms(self):
@@ -298,6 +363,18 @@ class Translations(Work):
             with self.subTest(what):
                 text = "\n".join(self.code(function(body)))
                 self.assertIn("\n".join(want), text, f"{what}:\n{text}")
+
+    def test_own_labels_are_per_file(self):
+        # Z read after RRC in two functions of one file: NASM refuses a
+        # label made twice.
+        body = ["clrc", "rrc r12", "jeq .L{0}", ".L{0}:", "ret"]
+        out = self.translate(
+            function([l.format(1) for l in body]) +
+            function([l.format(2) for l in body], "g"),
+            asm=START + "        call g\n")
+        labels = re.findall(r"^(\.\.@\S+):", out, re.M)
+        self.assertEqual(len(labels), 4)
+        self.assertEqual(len(set(labels)), 4, labels)
 
     def test_local_names_are_per_file_and_comdat_is_kept_once(self):
         one = (function(["call #g", "ret"]) +
