@@ -9,8 +9,9 @@ namespace posix {
 
 // Keeps the arguments as the command tail, opens any closed standard
 // handle on /dev/null, and installs the signal dispositions: SIGINT sets
-// the break flag; SIGPIPE and SIGXFSZ are ignored, so a broken pipe or the
-// file size limit is a failed write.
+// the break flag; SIGHUP and SIGTERM are requests to end the run, as
+// platform::TakeEndRequest says; SIGPIPE and SIGXFSZ are ignored, so a
+// broken pipe or the file size limit is a failed write.
 void Start(int argc, char** argv);
 
 }  // namespace posix
