@@ -318,12 +318,8 @@ bool TakeBreak() {
   return pressed;
 }
 
-EndRequest TakeEndRequest() {
-  if (g_world.end_after_writes > 0) return EndRequest::kNone;
-  EndRequest request = g_world.end_request;
-  g_world.end_request = EndRequest::kNone;
-  return request;
-}
+// Nothing asks a fake run to end: tests/real sends the real signals.
+EndRequest TakeEndRequest() { return EndRequest::kNone; }
 
 Status Open(const char* name, unsigned len, Access access, Handle* handle) {
   std::string key = fake::Key(std::string(name, len));
@@ -428,7 +424,6 @@ Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
       want = n > f.short_by ? n - f.short_by : 0;
     }
   }
-  if (g_world.end_after_writes > 0) --g_world.end_after_writes;
   if (handle == fake::kStdout) {
     g_result.out.append(buf, want);
   } else {

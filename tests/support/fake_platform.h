@@ -61,10 +61,6 @@ struct World {
   bool read_back = false;           // WritesNeedReadBack(), as on DOS
   platform::Conventions conventions{true, false, false};  // as on POSIX
   bool break_pressed = false;       // TakeBreak() reports a break once
-  // TakeEndRequest() reports end_request once, when asked after at least
-  // end_after_writes writes.
-  platform::EndRequest end_request = platform::EndRequest::kNone;
-  unsigned end_after_writes = 0;
   unsigned read_piece = 0;          // when not 0, reads give at most this much
   unsigned long text_space = platform::kTextSpaceSize;  // bytes of text space
   bool keep_trace = true;           // record every file call in Result::trace
