@@ -1,20 +1,24 @@
 # deb_stage.cmake - run by CPack on the staged tree of the .deb, before it
 # is packed: what Debian expects beyond the install rules, and nothing in
 # it that depends on the machine or the moment of the build.
-#  - the program without the compiler's .comment and .note sections;
+#  - the program of the package's architecture (CPACK_TALMO_PROGRAM) in
+#    place of the one the install rules put in, stripped by that
+#    architecture's strip (CPACK_TALMO_STRIP) of its symbols and of the
+#    compiler's .comment and .note sections;
 #  - a lintian override for the static link, which is on purpose;
 #  - the man page compressed (gzip -9n: no name, no time stamp);
 #  - /usr/share/doc/talmo/changelog.gz, dated by the commit;
-#  - modes 0755 for folders and the program, 0644 for the rest, whatever
-#    the umask; every time stamp the commit's (SOURCE_DATE_EPOCH).
+#  - modes 0755 for folders, the program and the example loop, 0644 for the
+#    rest, whatever the umask; every time stamp the commit's (SOURCE_DATE_EPOCH).
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 if(NOT IS_DIRECTORY "${root}/usr")
   message(FATAL_ERROR "deb_stage: no staged /usr in '${root}'")
 endif()
 set(epoch $ENV{SOURCE_DATE_EPOCH})
 
-execute_process(COMMAND ${CPACK_TALMO_STRIP} --remove-section=.comment
-                        --remove-section=.note ${root}/usr/bin/talmo
+execute_process(COMMAND ${CPACK_TALMO_STRIP} --strip-all
+                        --remove-section=.comment --remove-section=.note
+                        -o ${root}/usr/bin/talmo ${CPACK_TALMO_PROGRAM}
                 RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "deb_stage: strip of the program failed")
@@ -42,5 +46,6 @@ file(WRITE ${root}/usr/share/doc/talmo/changelog
 execute_process(COMMAND gzip -9nf ${root}/usr/share/doc/talmo/changelog)
 
 execute_process(COMMAND chmod -R u=rwX,go=rX ${root}/usr)
-execute_process(COMMAND chmod 0755 ${root}/usr/bin/talmo)
+execute_process(COMMAND chmod 0755 ${root}/usr/bin/talmo
+                        ${root}/usr/share/doc/talmo/examples/bbs-loop)
 execute_process(COMMAND find ${root} -depth -exec touch -h -d @${epoch} {} +)

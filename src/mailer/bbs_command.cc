@@ -9,7 +9,7 @@ Text AdjustConnectRate(Text rate, Text rate_mode) {
   if (Equal(rate, Lit("7200"))) rate = Lit("9600");
   if (Equal(rate, Lit("12000"))) rate = Lit("14400");
   if (Equal(rate, Lit("16800"))) rate = Lit("19200");
-  if (NumericAbove(rate, 19200)) rate = Lit("38400");
+  if (NumericAbove(rate, Lit("19200"))) rate = Lit("38400");
   return rate;
 }
 

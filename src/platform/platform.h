@@ -26,21 +26,43 @@ using Status = int;
 constexpr Status kDone = -1;
 constexpr Status kHardwareFailure = 0x100;
 
-// The DOS extended error codes that the platforms name; any code 0..255 may
-// occur.
+// The DOS extended error codes that the platforms and the core name; any
+// code 0..255 may occur.
 enum DosError : int {
-  kNoCode = 0,
+  kNoCode = 0,                    // no code given
+  kInvalidFunction = 1,           // function not supported
   kFileNotFound = 2,
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kInvalidHandle = 6,
+  kMemoryBlocksDestroyed = 7,
   kInsufficientMemory = 8,
+  kInvalidMemoryBlock = 9,        // invalid memory block address
+  kInvalidEnvironment = 10,
+  kInvalidFormat = 11,
+  kInvalidAccessCode = 12,
+  kInvalidData = 13,
+  kReservedCode = 14,
   kInvalidDrive = 15,
-  kWriteProtected = 19,
-  kUnitNotRecognised = 20,
+  kRemoveCurrentDirectory = 16,   // attempt to remove the current directory
+  kNotSameDevice = 17,
+  kNoMoreFiles = 18,
+  kWriteProtected = 19,           // 19 to 31: also the hardware
+  kUnitNotRecognised = 20,        // failures 0 to 12, in order
+  kDriveNotReady = 21,
+  kCommandNotRecognised = 22,
+  kDataError = 23,                // CRC
+  kBadRequestLength = 24,         // bad request structure length
+  kSeekError = 25,
+  kMediaNotRecognised = 26,
+  kSectorNotFound = 27,
+  kOutOfPaper = 28,               // printer out of paper
+  kWriteFault = 29,
+  kReadFault = 30,
   kGeneralFailure = 31,
   kSharingViolation = 32,
+  kLockViolation = 33,
   kDiskFull = 39,
   kFileExists = 80,
 };
@@ -173,6 +195,11 @@ Status Open(const char* name, unsigned len, Access access, Handle* handle);
 
 // Creates a new plain file, open write-only and kept from other writers as
 // Open keeps one. Does not block.
+// The core calls it only right after an Open of the same name that gave
+// kFileNotFound. A platform may use what that Open found of the name's
+// folders instead of looking them up again (POSIX does: it matches each
+// folder but for case, which costs a walk); a Create of another name, or
+// after another Open, finds them itself.
 Status Create(const char* name, unsigned len, Handle* handle);
 
 // Whether the handle (of Open, Create or StandardOutput) is a character

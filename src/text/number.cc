@@ -1,13 +1,12 @@
-// number.cc - reading the numeric value of a word.
+// number.cc - comparing the numeric value of a word with a limit.
 #include "text/number.h"
 
 #include "platform/ascii.h"
 
 namespace {
 
-constexpr int kMantissaDigits = 18;
-constexpr int kExponentCap = 9999;
-constexpr int kHugeMagnitude = 4933;
+constexpr unsigned kSignificantDigits = 18;  // later digits add nothing
+constexpr unsigned kExponentCap = 9999;
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -19,169 +18,111 @@ unsigned DigitWorth(unsigned char c) {
   return 36;
 }
 
-Number Zero() { return Number{Number::kZero, false, 0, 0, 0, 0}; }
-
-// "&" has been seen at text[i - 1].
-Number ReadBased(Text text, unsigned i) {
-  if (i >= text.len) return Zero();
-  unsigned base = 8;
-  switch (ascii::Upper(text.at(i))) {
-    case 'H': base = 16; ++i; break;
-    case 'O': case 'Q': base = 8; ++i; break;
-    case 'B': base = 2; ++i; break;
-    default: break;  // the byte itself is the first octal digit
+// Whether value (0 to 32767) is greater than limit.
+bool WholeAbove(unsigned value, Text limit) {
+  unsigned bound = 0;  // at most 32,769: it fits 16 bits
+  for (unsigned i = 0; i < limit.len; ++i) {
+    if (bound > 3276) return false;  // the limit passes 32,767
+    bound = bound * 10 + (limit.at(i) - '0');
   }
-  unsigned long value = 0;
+  return value > bound;
+}
+
+// The based number whose "&" is at text[i - 1].
+bool BasedAbove(Text text, unsigned i, Text limit) {
+  if (i >= text.len) return false;
+  unsigned shift = 3;  // octal: the byte itself may be the first digit
+  switch (ascii::Upper(text.at(i))) {
+    case 'H': shift = 4; ++i; break;
+    case 'O': case 'Q': ++i; break;
+    case 'B': shift = 1; ++i; break;
+    default: break;
+  }
+  unsigned value = 0;
   bool any = false;
   for (; i < text.len; ++i) {
     unsigned worth = DigitWorth(text.at(i));
-    if (worth >= base) break;
-    value = value * base + worth;
-    if (value > 65535) return Zero();
+    if (worth >= 1u << shift) break;
+    if (value > (0xFFFFu >> shift)) return false;  // past 16 bits: 0
+    value = (value << shift) | worth;
     any = true;
   }
-  if (!any) return Zero();
-  Number n = Zero();
-  n.kind = Number::kWhole;
-  // 8000 to FFFF are the negative words; the subtraction is done in long,
-  // where it cannot overflow, and its result fits an int.
-  long word = static_cast<long>(value);
-  n.whole = static_cast<int>(word > 32767 ? word - 65536 : word);
-  return n;
+  return any && value <= 0x7FFF && WholeAbove(value, limit);
 }
 
-Number ReadDecimal(Text text, unsigned i) {
-  Number n = Zero();
-  if (i < text.len && (text.at(i) == '+' || text.at(i) == '-')) {
-    n.negative = text.at(i) == '-';
-    ++i;
-  }
-  bool point = false, any = false, significant = false;
+// The decimal number that starts at text[i].
+bool DecimalAbove(Text text, unsigned i, Text limit) {
+  if (i < text.len && text.at(i) == '-') return false;  // never above 1
+  if (i < text.len && text.at(i) == '+') ++i;
+  // The digits and their point: where the first significant digit is, and
+  // how many places lie from it to the point, counted as the significant
+  // digits before the point less the zeros after it that come first.
+  unsigned first = text.len;  // none yet
+  unsigned whole = 0, zeros = 0;
+  bool point = false;
   for (; i < text.len; ++i) {
     unsigned char c = text.at(i);
     if (c == '.') {
       if (point) break;
       point = true;
-      continue;
+    } else if (!IsDigit(c)) {
+      break;
+    } else if (first < text.len || c != '0') {
+      if (first == text.len) first = i;
+      if (!point) ++whole;
+    } else if (point) {
+      ++zeros;
     }
-    if (!IsDigit(c)) break;
-    any = true;
-    if (!significant && c == '0') {
-      if (point) --n.magnitude;  // zeros only place the point
-      continue;
-    }
-    significant = true;
-    if (n.count < kMantissaDigits) {
-      n.digits = n.digits * 10 + (c - '0');
-      ++n.count;
-    }
-    if (!point) ++n.magnitude;
   }
-  if (i < text.len) {
-    unsigned char e = ascii::Upper(text.at(i));
-    if (e == 'E' || e == 'D') {
+  if (first == text.len) return false;  // 0, whatever follows
+  unsigned end = i;
+  unsigned exponent = 0;
+  bool minus = false;
+  if (i < text.len && (ascii::Upper(text.at(i)) == 'E' ||
+                       ascii::Upper(text.at(i)) == 'D')) {
+    ++i;
+    if (i < text.len && (text.at(i) == '+' || text.at(i) == '-')) {
+      minus = text.at(i) == '-';
       ++i;
-      bool minus = false;
-      if (i < text.len && (text.at(i) == '+' || text.at(i) == '-')) {
-        minus = text.at(i) == '-';
-        ++i;
-      }
-      // In long: one more digit takes a capped exponent to 99,999.
-      long exponent = 0;
-      for (; i < text.len && IsDigit(text.at(i)); ++i) {
-        exponent = exponent * 10 + (text.at(i) - '0');
-        if (exponent > kExponentCap) exponent = kExponentCap;
-      }
-      n.magnitude += minus ? -exponent : exponent;
+    }
+    for (; i < text.len && IsDigit(text.at(i)); ++i) {
+      // From 1,000 on, one more digit passes the cap.
+      exponent = exponent < 1000 ? exponent * 10 + (text.at(i) - '0')
+                                 : kExponentCap;
     }
   }
-  if (!any || !significant || n.magnitude <= -kHugeMagnitude) {
-    bool negative = n.negative;
-    n = Zero();
-    n.negative = negative;
-    return n;
+  // The value lies in [10^(places-1), 10^places); so does the limit for its
+  // own number of digits. Only equal places need the digits compared. A
+  // word holds at most 32,750 digits: with an exponent of 9,999 each side
+  // of the difference fits 16 bits.
+  unsigned up = whole + (minus ? 0 : exponent);
+  unsigned down = zeros + (minus ? exponent : 0);
+  if (up <= down) return false;  // below 1
+  unsigned places = up - down;
+  if (places < limit.len) return false;
+  if (places > limit.len) return true;
+  unsigned k = 0;  // significant digits compared
+  for (unsigned j = first; j < end && k < kSignificantDigits; ++j) {
+    unsigned char c = text.at(j);
+    if (c == '.') continue;
+    if (k < limit.len) {
+      if (c != limit.at(k)) return c > limit.at(k);
+    } else if (c != '0') {
+      return true;
+    }
+    ++k;
   }
-  n.kind = n.magnitude >= kHugeMagnitude ? Number::kHuge : Number::kDecimal;
-  return n;
-}
-
-long double PowerOfTen(int n) {
-  long double result = 1, square = 10;
-  for (; n > 0; n >>= 1) {
-    if (n & 1) result *= square;
-    square *= square;
-  }
-  return result;
-}
-
-// 10^n as a whole number, n from 0 to 19.
-unsigned long long WholePowerOfTen(int n) {
-  unsigned long long p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
-
-int DecimalPlaces(unsigned long value) {
-  int places = 0;
-  for (; value > 0; value /= 10) ++places;
-  return places;
+  return false;  // equal: the digits not written are zeros
 }
 
 }  // namespace
 
-Number ReadNumber(Text text) {
+bool NumericAbove(Text text, Text limit) {
   unsigned i = 0;
   while (i < text.len &&
          (text.at(i) == ' ' || text.at(i) == '\t' || text.at(i) == '\n')) {
     ++i;
   }
-  if (i < text.len && text.at(i) == '&') return ReadBased(text, i + 1);
-  return ReadDecimal(text, i);
-}
-
-long double NumericValue(Text text) {
-  Number n = ReadNumber(text);
-  long double value = 0;
-  switch (n.kind) {
-    case Number::kZero:
-      return 0;
-    case Number::kWhole:
-      return n.whole;
-    case Number::kHuge:
-      value = 170141183460469231731687303715884105728.0L;  // 2^127
-      break;
-    case Number::kDecimal: {
-      // A decimal's magnitude lies within +-4932, so the shift fits an int.
-      int shift = static_cast<int>(n.magnitude - n.count);
-      value = static_cast<long double>(n.digits);
-      value = shift >= 0 ? value * PowerOfTen(shift)
-                         : value / PowerOfTen(-shift);
-      break;
-    }
-  }
-  return n.negative ? -value : value;
-}
-
-bool NumericAbove(Text text, unsigned long limit) {
-  Number n = ReadNumber(text);
-  switch (n.kind) {
-    case Number::kZero:
-      return false;
-    case Number::kWhole:
-      return n.whole > 0 && static_cast<unsigned long>(n.whole) > limit;
-    case Number::kHuge:
-      return !n.negative;
-    case Number::kDecimal:
-      break;
-  }
-  if (n.negative) return false;
-  // The value lies in [10^(magnitude-1), 10^magnitude); so does the limit
-  // for its own number of places. Only equal magnitudes need the digits.
-  int places = DecimalPlaces(limit);
-  if (n.magnitude != places) return n.magnitude > places;
-  // Both sides scaled to n.count places: no division, no rounding.
-  if (n.count >= places) {
-    return n.digits > limit * WholePowerOfTen(n.count - places);
-  }
-  return n.digits * WholePowerOfTen(places - n.count) > limit;
+  if (i < text.len && text.at(i) == '&') return BasedAbove(text, i + 1, limit);
+  return DecimalAbove(text, i, limit);
 }

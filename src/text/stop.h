@@ -5,6 +5,8 @@
 #ifndef TALMO_TEXT_STOP_H
 #define TALMO_TEXT_STOP_H
 
+#include "platform/platform.h"
+
 // Run-time error numbers, printed as "Error N" and given as exit status N.
 enum ErrorNumber : int {
   kErrBadArgument = 5,      // argument out of range; refused drop-file word
@@ -30,6 +32,53 @@ enum ErrorNumber : int {
   kErrPathNotFound = 76,    // path not found
   kErrBookkeeping = 241,    // memory bookkeeping damaged
   kErrNoSuchDevice = 244,   // printer or serial device, not provided
+};
+
+// The error number of each DOS extended error code that a failed platform
+// call reports (platform.h's Status); a code not listed gives kErrAccess.
+// A hardware failure c reads as the code kWriteProtected + c for c = 0 to
+// 12 (kWriteProtected to kGeneralFailure), and gives kErrInternal for 13 to
+// 15. One pair a line, in the order of the codes.
+struct CodeError {
+  platform::DosError code;
+  ErrorNumber error;
+};
+constexpr CodeError kErrorOfDosCode[] = {
+    {platform::kNoCode, kErrInternal},
+    {platform::kInvalidFunction, kErrAccess},
+    {platform::kFileNotFound, kErrFileNotFound},
+    {platform::kPathNotFound, kErrPathNotFound},
+    {platform::kTooManyOpenFiles, kErrTooManyFiles},
+    {platform::kAccessDenied, kErrAccess},
+    {platform::kInvalidHandle, kErrInternal},
+    {platform::kMemoryBlocksDestroyed, kErrBookkeeping},
+    {platform::kInsufficientMemory, kErrOutOfMemory},
+    {platform::kInvalidMemoryBlock, kErrBookkeeping},
+    {platform::kInvalidEnvironment, kErrBookkeeping},
+    {platform::kInvalidFormat, kErrInternal},
+    {platform::kInvalidAccessCode, kErrInternal},
+    {platform::kInvalidData, kErrInternal},
+    {platform::kReservedCode, kErrNoDevice},
+    {platform::kInvalidDrive, kErrNoDevice},
+    {platform::kRemoveCurrentDirectory, kErrAccess},
+    {platform::kNotSameDevice, kErrCrossDisk},
+    {platform::kNoMoreFiles, kErrFileNotFound},
+    {platform::kWriteProtected, kErrPermission},
+    {platform::kUnitNotRecognised, kErrNoDevice},
+    {platform::kDriveNotReady, kErrNotReady},
+    {platform::kCommandNotRecognised, kErrInternal},
+    {platform::kDataError, kErrMedia},
+    {platform::kBadRequestLength, kErrInternal},
+    {platform::kSeekError, kErrMedia},
+    {platform::kMediaNotRecognised, kErrMedia},
+    {platform::kSectorNotFound, kErrMedia},
+    {platform::kOutOfPaper, kErrOutOfPaper},
+    {platform::kWriteFault, kErrMedia},
+    {platform::kReadFault, kErrMedia},
+    {platform::kGeneralFailure, kErrDeviceIo},
+    {platform::kSharingViolation, kErrPermission},
+    {platform::kLockViolation, kErrPermission},
+    {platform::kDiskFull, kErrDiskFull},
 };
 
 // Exit statuses besides the error numbers above.

@@ -41,20 +41,12 @@ Text CommandTail(Site site) {
 
 bool Equal(Text a, Text b) {
   if (a.len != b.len) return false;
-  for (unsigned i = 0; i < a.len; ++i) {
-    if (a.bytes[i] != b.bytes[i]) return false;
+  const char* p = a.bytes;
+  const char* q = b.bytes;
+  for (unsigned n = a.len; n > 0; --n) {
+    if (*p++ != *q++) return false;
   }
   return true;
-}
-
-Text Piece(Site site, Text text, long start, long count) {
-  if (start < 1 || count < 0) RunTimeStop(kErrBadArgument, site);
-  if (static_cast<unsigned long>(start) > text.len) return kEmpty;
-  unsigned long rest = text.len - (static_cast<unsigned long>(start) - 1);
-  unsigned long n = static_cast<unsigned long>(count) < rest
-                        ? static_cast<unsigned long>(count)
-                        : rest;
-  return Text{text.bytes + (start - 1), static_cast<unsigned>(n)};
 }
 
 namespace {
@@ -83,7 +75,10 @@ Text UpperCase(Site site, Text text) {
 TextBuilder::TextBuilder(Site site) : site_(site), len_(0) {
   OpenSpace();
   start_ = g_space + g_used;
-  room_ = g_size - g_used;
+  // No text passes kMaxText: room beyond it is never asked for, and the
+  // checks of each byte are made in unsigned, 16 bits on DOS.
+  unsigned long room = g_size - g_used;
+  room_ = room < kMaxText ? static_cast<unsigned>(room) : kMaxText;
 }
 
 void TextBuilder::Make(unsigned more) {
@@ -93,7 +88,10 @@ void TextBuilder::Make(unsigned more) {
 
 void TextBuilder::Append(Text text) {
   Make(text.len);
-  for (unsigned i = 0; i < text.len; ++i) start_[len_ + i] = text.bytes[i];
+  // Through a pointer of its own: the builder's fields are not read again
+  // for each byte, as a store through char may have changed them.
+  char* to = start_ + len_;
+  for (unsigned i = 0; i < text.len; ++i) to[i] = text.bytes[i];
   len_ += text.len;
 }
 

@@ -36,11 +36,6 @@ Text CommandTail(Site site);
 // Exact equality: same length, same bytes.
 bool Equal(Text a, Text b);
 
-// The bytes from start (1 is the first) on, at most count of them; a start
-// beyond the end gives the empty text. Stops with 5 on a start below 1 or a
-// negative count.
-Text Piece(Site site, Text text, long start, long count);
-
 // a-z and the seven code-page-437 small letters become capitals; every
 // other byte stays. Stops with 7 when the text space is used up.
 Text UpperCase(Site site, Text text);
@@ -64,7 +59,7 @@ class TextBuilder {
 
   Site site_;
   char* start_;
-  unsigned long room_;
+  unsigned room_;  // the text space left, up to kMaxText
   unsigned len_;
 };
 

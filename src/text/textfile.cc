@@ -30,30 +30,49 @@ constexpr int kRecords = 4;
 TextFile g_records[kRecords];
 TextFile* g_open = nullptr;  // most recently opened first
 
-// Error numbers for the DOS extended error codes 0 to 33; of the codes
-// above, a full disk gives kErrDiskFull and the others kErrAccess.
-const unsigned char kErrorOfCode[] = {
-    kErrInternal,     kErrAccess,       kErrFileNotFound, kErrPathNotFound,
-    kErrTooManyFiles, kErrAccess,       kErrInternal,     kErrBookkeeping,
-    kErrOutOfMemory,  kErrBookkeeping,  kErrBookkeeping,  kErrInternal,
-    kErrInternal,     kErrInternal,     kErrNoDevice,     kErrNoDevice,
-    kErrAccess,       kErrCrossDisk,    kErrFileNotFound, kErrPermission,
-    kErrNoDevice,     kErrNotReady,     kErrInternal,     kErrMedia,
-    kErrInternal,     kErrMedia,        kErrMedia,        kErrMedia,
-    kErrOutOfPaper,   kErrMedia,        kErrMedia,        kErrDeviceIo,
-    kErrPermission,   kErrPermission,
+// stop.h's kErrorOfDosCode by position, for a lookup that costs one index:
+// the error number of every code up to the last one it lists.
+constexpr unsigned kPairs = sizeof kErrorOfDosCode / sizeof kErrorOfDosCode[0];
+constexpr int kCodes = kErrorOfDosCode[kPairs - 1].code + 1;
+// Hardware failures c = 0 to 12 read as the codes kWriteProtected + c.
+constexpr int kHardwareCodes =
+    platform::kGeneralFailure - platform::kWriteProtected + 1;
+
+// Whether kErrorOfDosCode lists each code once, in order, with error
+// numbers that fit the byte that holds them.
+constexpr bool PairsFit() {
+  for (unsigned i = 1; i < kPairs; ++i) {
+    if (kErrorOfDosCode[i].code <= kErrorOfDosCode[i - 1].code) return false;
+  }
+  for (const CodeError& pair : kErrorOfDosCode) {
+    if (pair.error > 255) return false;
+  }
+  return true;
+}
+static_assert(PairsFit(), "kErrorOfDosCode: each code once, in order");
+
+struct ErrorTable {
+  unsigned char of[kCodes];
 };
-constexpr int kCodes = sizeof kErrorOfCode;
-// Hardware failures 0 to 12 read as the extended codes 19 to 31.
-constexpr int kFirstHardwareCode = 19;
+
+constexpr ErrorTable ByCode() {
+  ErrorTable table{};
+  for (unsigned char& error : table.of) error = kErrAccess;
+  for (const CodeError& pair : kErrorOfDosCode) {
+    table.of[pair.code] = static_cast<unsigned char>(pair.error);
+  }
+  return table;
+}
+constexpr ErrorTable kErrorOfCode = ByCode();
 
 int ErrorOf(platform::Status status) {
   if (status >= platform::kHardwareFailure) {
     int c = (status - platform::kHardwareFailure) & 15;
-    return c >= 13 ? int{kErrInternal} : kErrorOfCode[kFirstHardwareCode + c];
+    return c >= kHardwareCodes
+               ? int{kErrInternal}
+               : kErrorOfCode.of[platform::kWriteProtected + c];
   }
-  if (status == platform::kDiskFull) return kErrDiskFull;
-  return status < kCodes ? kErrorOfCode[status] : int{kErrAccess};
+  return status < kCodes ? kErrorOfCode.of[status] : int{kErrAccess};
 }
 
 void Check(platform::Status status, Site site) {
@@ -111,13 +130,14 @@ const Device kDevices[] = {
 };
 
 // The reserved device that the first five bytes of name spell, letters in
-// any case, or nullptr.
+// any case, or nullptr. Each reserved name is four letters and a colon: a
+// name without the colon is none, with no look at the table.
 const Device* FindDevice(Text name) {
-  if (name.len < 5) return nullptr;
-  char prefix[5];
-  for (unsigned i = 0; i < 5; ++i) prefix[i] = ascii::Upper(name.bytes[i]);
+  if (name.len < 5 || name.bytes[4] != ':') return nullptr;
+  char prefix[4];
+  for (unsigned i = 0; i < 4; ++i) prefix[i] = ascii::Upper(name.bytes[i]);
   for (const Device& d : kDevices) {
-    if (Equal(Text{prefix, 5}, Text{d.name, 5})) return &d;
+    if (Equal(Text{prefix, 4}, Text{d.name, 4})) return &d;
   }
   return nullptr;
 }
@@ -305,12 +325,18 @@ Text ReadLine(Site site, int channel) {
       if (line.len() == 0) RunTimeStop(kErrPastEnd, site);
       break;
     }
-    ++f->index;
     if (c == '\r') {
+      ++f->index;
       if (Peek(site, f) == '\n') ++f->index;
       break;
     }
-    line.AppendByte(static_cast<unsigned char>(c));
+    // The buffer's bytes up to the next CR or 0x1A, taken in one piece.
+    unsigned end = f->index + 1;
+    while (end < f->fill && f->buffer[end] != '\r' && f->buffer[end] != 0x1A) {
+      ++end;
+    }
+    line.Append(Text{f->buffer + f->index, end - f->index});
+    f->index = end;
   }
   return line.Finish();
 }

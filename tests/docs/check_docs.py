@@ -8,11 +8,15 @@ program and with each other.
           NODE.BAT, NODE.CMD and bbs-loop each say its sentences and go on
           after exactly its faults of one call
   facts   no line of a DOS batch file holds < > or |; no manual states a
-          size in KB, a figure that the build can contradict; the release
-          version is written in CMakeLists.txt alone, not in a manual, a
-          release text, the help text or a release test (the launch batch's
+          size in KB, a figure that the build can contradict (nor does the
+          contributors' guide); the release version is written in
+          CMakeLists.txt alone, not in a manual, the guide, a release text,
+          the help text or a release test (the launch batch's
           banner "TALMO v1.1" is its own fixed text); every manual shows the
-          SCRN: dry run; the man page renders at 80 columns with no warning
+          SCRN: dry run; every manual tells to copy its node loop and edit
+          its settings and no other line; the scripts that the README says
+          install a package list it; the man page renders at 80 columns
+          with no warning
 
 --print readme|man|doc|places-readme|places-man|places-doc writes one
 rendering of the table, to paste into a manual after changing the table.
@@ -231,10 +235,18 @@ FORMS = {"README.md": ["readme", "places-readme"],
 
 
 def check_manual_tables(source, table):
+    """Each manual shows the table as rendered, and each loop sentence that
+    its text quotes ("TALMO: ... (N)") is the table's for N."""
+    said = {n: meaning for n, _, meaning, _ in table.statuses}
     errors = []
     for name, path in manuals(source).items():
         with open(path, encoding="utf-8") as f:
             text = f.read()
+        for meaning, n in re.findall(r"TALMO: ([^\"`()%$]+) \((\d+)\)",
+                                     " ".join(text.split())):
+            if said.get(int(n)) != meaning:
+                errors.append(f"{name} quotes the sentence {meaning!r} for "
+                              f"{n}, the table says {said.get(int(n))!r}")
         for form in FORMS[name]:
             if render(table, form) not in text:
                 errors.append(f"{name} does not show the {form} table "
@@ -282,6 +294,25 @@ def version_errors(source, texts):
     return errors
 
 
+def installer_errors(source):
+    """The README's and the guide's "Debian's `P`, which `bash scripts/S`
+    ... install": each script named has P among the packages it installs."""
+    text = ""
+    for name in ["README.md", "CONTRIBUTING.md"]:
+        with open(os.path.join(source, name), encoding="utf-8") as f:
+            text += " ".join(f.read().split()) + " "
+    errors = []
+    for package, scripts in re.findall(
+            r"Debian's `([\w.+-]+)`, which ((?:`bash scripts/\w+`"
+            r"(?: and |, )?)+) install", text):
+        for script in re.findall(r"scripts/\w+", scripts):
+            with open(os.path.join(source, script), encoding="utf-8") as f:
+                need = re.search(r"^need=\(([^)]*)\)", f.read(), re.M)
+            if not need or package not in need[1].split():
+                errors.append(f"README: {script} does not install {package}")
+    return errors
+
+
 def check_facts(source):
     errors = []
     for parts in DOS_LOOPS:
@@ -290,6 +321,7 @@ def check_facts(source):
                 errors.append(f"{parts[-1]}:{n}: DOS takes < > | as "
                               f"redirection even in REM: {line!r}")
     texts = dict(manuals(source), **{
+        "CONTRIBUTING.md": os.path.join(source, "CONTRIBUTING.md"),
         "FILE_ID.DIZ": os.path.join(source, "release", "dos", "FILE_ID.DIZ"),
         "TALMO.LSM": os.path.join(source, "release", "dos", "TALMO.LSM")})
     for name, path in texts.items():
@@ -300,8 +332,14 @@ def check_facts(source):
     errors += version_errors(source, texts)
     for name, path in manuals(source).items():
         with open(path, encoding="utf-8") as f:
-            if not re.search(r"(talmo|TALMO) (SCRN|scrn):", f.read()):
-                errors.append(f"{name} does not show the SCRN: dry run")
+            text = " ".join(f.read().split())
+        if not re.search(r"(talmo|TALMO) (SCRN|scrn):", text):
+            errors.append(f"{name} does not show the SCRN: dry run")
+        if not re.search(r"[Cc]opy it,? .{0,60}settings.{0,40}and no other "
+                         r"line", text):
+            errors.append(f"{name} does not tell to copy the node loop and "
+                          "edit its settings, and no other line")
+    errors += installer_errors(source)
     if shutil.which("man"):
         r = subprocess.run(["man", "--warnings", "-l",
                             os.path.join(source, "docs", "talmo.1")],

@@ -2,10 +2,11 @@
 """run_examples.py - runs every command that a manual shows, exactly as
 written, where a sysop would type it, and checks what it does.
 
-The commands are read from the manuals themselves: the README's code
-blocks, the man page's bold commands and the indented command lines of
-TALMO.DOC and TALMO.TXT (see commands()). Each is in the table EXAMPLES
-below with the places it runs and what it must do.
+The commands are read from the manuals themselves: the code blocks of the
+README and of the contributors' guide (CONTRIBUTING.md), the man page's
+bold commands and the indented command lines of TALMO.DOC and TALMO.TXT
+(see commands()). Each is in the table EXAMPLES below with the places it
+runs and what it must do.
 
   listed       every command in a manual is in the table, and every command
                of the table is in a manual
@@ -44,33 +45,37 @@ NOT_RUN = {
     "bash scripts/test": "the whole test run, which .ci/run runs",
     "cmake -S . -B build -G Ninja": "the build, which scripts/test runs",
     "cmake --build build": "the build, which scripts/test runs",
-    "cmake --install build": "installs into the machine's prefix",
+    "cmake --install build": "installs into the machine's prefix (the test "
+                             "dist_package runs it into a scratch prefix)",
     "cmake -S . -B build -G Ninja -DTALMO_TESTS=ON":
         "the developer's inner loop, which scripts/test runs",
     "cmake --build build -j4 && ctest --test-dir build -L host -j4":
         "the developer's inner loop, which scripts/test runs",
     "talmo DIRECTORY MAILER RATE-MODE [NODE]": "the synopsis",
     "TALMO directory mailer rate-mode [node]": "the synopsis",
-    "bbs-loop 2": "run as shipped by the test dist_posix_loop",
+    "bbs-loop 2": "run, with each situation's settings, by the test "
+                  "dist_posix_loop",
 }
 
 
 def commands(source):
     """{manual: [command]} as each manual shows them."""
     found = {}
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
-        blocks = re.findall(r"^```\w*\n(.*?)^```", f.read(), re.M | re.S)
-    found["README.md"] = [
-        re.split(r"\s{2,}|\s+#\s", line.strip())[0]
-        for block in blocks if not block.startswith(("@ECHO OFF", "#!"))
-        for line in block.splitlines() if line.strip()]
+    for name in ("README.md", "CONTRIBUTING.md"):
+        with open(os.path.join(source, name), encoding="utf-8") as f:
+            blocks = re.findall(r"^```\w*\n(.*?)^```", f.read(), re.M | re.S)
+        found[name] = [
+            re.split(r"\s{2,}|\s+#\s", line.strip())[0]
+            for block in blocks if not block.startswith(("@ECHO OFF", "#!"))
+            for line in block.splitlines() if line.strip()]
     man = []
     with open(os.path.join(source, "docs", "talmo.1"), encoding="utf-8") as f:
         for line in f:
             words = re.findall(r'"([^"]*)"', line) if line.startswith(
                 (".BR", ".RB")) else [line[3:].strip()] if line.startswith(
                 ".B ") else []
-            man += [w.replace("\\-", "-").replace("\\e", "\\") for w in words
+            man += [w.replace("\\-", "-").replace("\\e", "\\")
+                    .replace("\\(dq", '"') for w in words
                     if re.match(r"(talmo|TALMO|bbs\\-loop) ", w)]
     found["talmo.1"] = man
     for name, parts in [("TALMO.DOC", ("release", "dos", "TALMO.DOC")),
@@ -130,6 +135,21 @@ def writes_batch(r):
     return None if got == r.golden else f"/bbs/wc/DOWC2.BAT {got!r}"
 
 
+def no_mailer(r):
+    lines = [x.replace("\a", "") for x in r.lines]  # the beep
+    if r.status != 1 or lines != [harness.NO_MAILER] or r.files:
+        return f"status {r.status}, {r.lines}, files {sorted(r.files)}"
+    return None
+
+
+def batch_without_node(r):
+    """An empty node word vanished: 2 is the rate mode, and no node word."""
+    got = r.files.get("DOWC.BAT", b"").split(b"\r\n")[1:2]
+    if r.status != 0 or got != [b"WILDCAT /B 16800MNP 2 /T"]:
+        return f"status {r.status}, DOWC.BAT line 2 {got}"
+    return None
+
+
 def no_help(r):
     if r.status in (None, 0) or any("usage" in x for x in r.lines):
         return f"status {r.status}, {r.lines}: the help word was taken"
@@ -142,6 +162,8 @@ EXAMPLES = {
     "talmo --version": {"posix": shows_version},
     "talmo SCRN: fdsw 3 2": {"posix": dry_run},
     "talmo --help fdsw 3": {"posix": no_help},
+    'talmo "" fdsw 3 2': {"posix": no_mailer},
+    'talmo . fdsw "" 2': {"posix": batch_without_node},
     "talmo /bbs/wc fdsw 3 2": {"root": writes_batch},
     'dosbox -c "mount c /bbs" -c "c:" -c "path c:\\talmo" -c "cd \\node2" '
     '-c "talmo c:\\wc fdsw 3 2" -c exit': {"root": writes_batch},

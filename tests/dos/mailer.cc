@@ -1,6 +1,7 @@
 // mailer.cc - MAILER.COM, a stand-in front-end mailer for the loop tests:
 // each start is one caller. It moves the first of C:\CALLS\CALL1.TXT ..
-// CALL9.TXT that is still there to DOBBS.BAT in the current folder, as a
+// CALL9.TXT that is still there to DOBBS.BAT in the current folder (or to
+// the name its command tail gives, as DOBBS2.BAT for FDML on node 2), as a
 // mailer leaves its drop file, and exits 0. When no call file is left after
 // that one, it also creates STOP.NOW in the current folder, the flag that
 // ends the node loop; when none was left at all, only the flag. An empty call
@@ -11,7 +12,7 @@
 namespace {
 
 char call_name[] = "C:\\CALLS\\CALL0.TXT";
-char drop_name[] = "DOBBS.BAT";
+char drop_name[13] = "DOBBS.BAT";
 char stop_name[] = "STOP.NOW";
 char data[512];
 constexpr unsigned kDigit = 13;  // the 0 of CALL0
@@ -40,9 +41,22 @@ void Write(char* name, unsigned len) {
   Close(handle);
 }
 
+// The drop file's name from the command tail, when it gives one.
+void TakeDropName() {
+  unsigned at = 0;
+  while (at < com_psp[0x80] && com_psp[0x81 + at] == ' ') ++at;
+  unsigned len = 0;
+  while (at < com_psp[0x80] && com_psp[0x81 + at] != ' ' &&
+         len + 1 < sizeof drop_name) {
+    drop_name[len++] = static_cast<char>(com_psp[0x81 + at++]);
+  }
+  if (len > 0) drop_name[len] = 0;
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void ComMain() {
+  TakeDropName();
   int n = 1;
   unsigned handle = 0;
   while (n <= 9 && !OpenCall(n, &handle)) ++n;

@@ -148,8 +148,9 @@ class DOSBox:
                 sdl=["output=surface"]))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy",
                    SDL_AUDIODRIVER="dummy")
-        subprocess.run(["timeout", str(timeout), "dosbox", "-conf", conf,
-                        "-noconsole", "-exit"], env=env,
+        # A batch that loops keeps DOSBox deaf to SIGTERM: KILL follows.
+        subprocess.run(["timeout", "-k", "5", str(timeout), "dosbox",
+                        "-conf", conf, "-noconsole", "-exit"], env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         return None
@@ -500,6 +501,12 @@ STOPS = [
         ("keyboard", ["KYBD:", "fdsw", "3"], drop(EXAMPLE_LINE), 54, None),
     ]
 ]
+# Quotes are part of a word, and an empty word cannot be typed: "" is a
+# folder of that name, and there is none.
+STOPS.append(Case("quotes-folder", ['""', "fdsw", "3", "2"],
+                  drop(EXAMPLE_LINE), status=76, screen=stop(76),
+                  check=cursor_after_message,
+                  only=("dosbox", "DOSBox-X drops the quotes from a name")))
 
 
 def cons_lines(r):

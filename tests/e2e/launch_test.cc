@@ -2,6 +2,7 @@
 // marker rules, the rate table, and names found whatever their case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,33 @@ TEST(Names, AnExistingLaunchBatchIsReplacedUnderItsOwnName) {
   ExpectQuietSuccess(box.Run({box.Path("WC"), "FDSW", "3", "2"}));
   EXPECT_EQ(box.List("Wc"), Words{"dowc2.bat"});
   EXPECT_EQ(box.Get("Wc/dowc2.bat"), ExampleBatch());
+}
+
+// Where several entries match but for case, in a folder too large to list
+// in one read, the smallest by its bytes is taken, for a folder on the way
+// and for the launch batch alike; the others stay as they were.
+TEST(Names, OfSeveralThatMatchButForCaseTheSmallestIsTaken) {
+  Sandbox box;
+  box.Put("dobbs.bat", "1 16800 x 2 y /ARQ\r\n");
+  Words names;
+  for (const char* folder : {"wC", "Wc"}) {
+    box.MakeFolder(folder);
+    for (int i = 0; i < 300; ++i) {
+      std::string decoy = "dowc2-" + std::to_string(i) + std::string(40, 'x');
+      box.Put(std::string(folder) + "/" + decoy, "");
+      if (folder[0] == 'W') names.push_back(decoy);
+    }
+    box.Put(std::string(folder) + "/dowc2.BAT", OldBatch());
+    box.Put(std::string(folder) + "/DOWC2.bat", OldBatch());
+  }
+  ExpectQuietSuccess(box.Run({box.Path("WC"), "FDSW", "3", "2"}));
+  EXPECT_EQ(box.Get("Wc/DOWC2.bat"), ExampleBatch());
+  EXPECT_EQ(box.Get("Wc/dowc2.BAT"), OldBatch());
+  EXPECT_EQ(box.Get("wC/DOWC2.bat"), OldBatch());
+  names.push_back("DOWC2.bat");
+  names.push_back("dowc2.BAT");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(box.List("Wc"), names);
 }
 
 TEST(Names, ANewLaunchBatchIsCreatedUpperCase) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace e2e {
 
@@ -22,6 +23,11 @@ namespace {
 
 // A run that has not ended by then is hung: it is killed and reported.
 constexpr int kRunSeconds = 20;
+
+std::vector<std::string>& Program() {
+  static std::vector<std::string> command{TALMO_BINARY};
+  return command;
+}
 
 // The terminal a sysop's window gives: 80 x 25, output passed through as
 // written (so the program's own CR LF arrive as they are), no echo, and
@@ -83,6 +89,10 @@ int Reap(pid_t pid, long long deadline) {
 
 }  // namespace
 
+void Sandbox::SetProgram(std::vector<std::string> command) {
+  Program() = std::move(command);
+}
+
 void Sandbox::MakeFolder(const std::string& name) const {
   std::filesystem::create_directories(Path(name));
 }
@@ -115,7 +125,7 @@ std::map<std::string, std::string> Sandbox::Snapshot() const {
 Outcome Sandbox::Run(const std::vector<std::string>& words,
                      const RunOptions& options) const {
   // Everything the child needs is made before the fork.
-  std::vector<std::string> args{TALMO_BINARY};
+  std::vector<std::string> args = Program();
   args.insert(args.end(), words.begin(), words.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -35,6 +35,11 @@ class Sandbox : public support::RunFolder {
  public:
   Sandbox() : RunFolder("talmo-e2e") {}
 
+  // The command that runs talmo, before its words: the build's own talmo,
+  // or another architecture's with the emulator that runs it
+  // ("/usr/bin/qemu-aarch64 build/linux-arm64/talmo"), each by its path.
+  static void SetProgram(std::vector<std::string> command);
+
   void MakeFolder(const std::string& name) const;
   // The names in a folder of the sandbox, sorted.
   std::vector<std::string> List(const std::string& folder = ".") const;

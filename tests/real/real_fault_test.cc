@@ -174,6 +174,42 @@ TEST(RealFaults, DiskFullAtEveryByteLeavesAnEmptyLaunchBatch) {
   support::Tally("faults", runs);
 }
 
+// Standard handles that the caller closed: no file of the run takes one's
+// number, so that a stop's message on standard error never lands in the
+// launch batch, and standard output, for the help text or "CONS:", is
+// /dev/null.
+TEST(RealFaults, ClosedStandardHandlesAreNoFileOfTheRun) {
+  const struct {
+    const char* what;
+    std::vector<int> closed;
+    std::vector<std::string> words;
+    long file_size_limit;
+    int status;
+    std::string batch;  // DOWC.BAT after the run
+  } cases[] = {
+      {"all three", {0, 1, 2}, {".", "FDSW"}, -1, 0, LaunchBatch(kBbs)},
+      {"standard error, with a stop while the launch batch is open", {2},
+       {".", "FDSW"}, 30, 61, ""},
+      {"standard output, for the help text", {1}, {"--help"}, -1, 0, OldBatch()},
+      {"standard output, for CONS:", {1}, {"CONS:", "FDSW"}, -1, 0, OldBatch()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    Drop(folder);
+    folder.Put("DOWC.BAT", OldBatch());
+    Options options;
+    options.closed = c.closed;
+    options.file_size_limit = c.file_size_limit;
+    Outcome run = folder.Talmo(c.words, options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folder.Get("DOWC.BAT"), c.batch);
+  }
+  support::Tally("faults", sizeof cases / sizeof cases[0]);
+}
+
 // A 1 GB drop file (sparse) whose first line is short: the run reads one
 // piece of it, no more than a 30-byte drop file costs. A sanitizer build
 // reads files of its own, by amounts that vary from run to run; there the

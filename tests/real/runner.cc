@@ -48,6 +48,7 @@ pid_t Folder::Start(const std::vector<std::string>& words, const Options& option
     dup2(in, 0);
     dup2(o[1], 1);
     dup2(e[1], 2);
+    for (int fd : options.closed) close(fd);
     if (options.file_size_limit >= 0) {
       struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit),
                              static_cast<rlim_t>(options.file_size_limit)};

@@ -27,6 +27,7 @@ struct Outcome {
 struct Options {
   long file_size_limit = -1;   // RLIMIT_FSIZE in bytes; -1 for none
   long interrupt_after_us = -1;  // SIGINT this long after the start; -1 never
+  std::vector<int> closed;     // standard handles closed when it starts
   std::vector<std::string> wrapper;  // a command that runs talmo, e.g. valgrind
 };
 

@@ -3,15 +3,20 @@
 into <build>/dist, as a sysop meets them.
 
   contents      the DOS zip: its names, its text files, FILE_ID.DIZ and the
-                LSM entry; the Windows zip, when TALMO.EXE is built; the .deb: its fields, its files and what lintian
-                still says of it (each tag allowed below is explained)
-  package       the .deb installed with dpkg into a scratch root (the machine
-                itself is not changed), used from there, and removed
+                LSM entry; the Windows zip, when TALMO.EXE is built; each
+                .deb: its fields, its files and what lintian still says of
+                it (each tag allowed below is explained)
+  package       the install rules into a scratch prefix; each .deb installed
+                with dpkg into a scratch root (the machine itself is not
+                changed), used from there, another architecture's program
+                under its emulator, and removed
   reproducible  a second build tree of the same sources makes the same
                 archives, byte for byte
 
 The release version and the zips' names come from the build (--version,
---dos-zip, --win-zip), as the project version gives them.
+--dos-zip, --win-zip), as the project version gives them; the .debs from
+--deb ARCH=RUNNER, one for each architecture built, RUNNER the emulator
+that runs its program here (none for the machine's own).
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool or archive is missing).
 """
@@ -28,11 +33,13 @@ import time
 import zipfile
 
 DOS_ENTRIES = ["FILE_ID.DIZ", "TALMO.COM", "TALMO.DOC", "NODE.BAT",
-               "LICENSE.TXT", "APPINFO/", "APPINFO/TALMO.LSM"]
-WIN_ENTRIES = ["TALMO.EXE", "TALMO.TXT", "NODE.CMD", "LICENSE.TXT"]
+               "LICENSE.TXT", "SECURITY.TXT", "APPINFO/", "APPINFO/TALMO.LSM"]
+WIN_ENTRIES = ["TALMO.EXE", "TALMO.TXT", "NODE.CMD", "LICENSE.TXT",
+               "SECURITY.TXT"]
 DEB_FILES = {
     "/usr/bin/talmo", "/usr/share/man/man1/talmo.1.gz",
-    "/usr/share/doc/talmo/README.md", "/usr/share/doc/talmo/copyright",
+    "/usr/share/doc/talmo/README.md", "/usr/share/doc/talmo/SECURITY.md",
+    "/usr/share/doc/talmo/copyright",
     "/usr/share/doc/talmo/changelog.gz", "/usr/share/talmo/TALMO.COM",
     "/usr/share/lintian/overrides/talmo",
     "/usr/share/doc/talmo/examples/bbs-loop",
@@ -54,9 +61,7 @@ class Failures:
         return ok
 
 
-def deb_name(version):
-    arch = subprocess.run(["dpkg", "--print-architecture"], check=True,
-                          capture_output=True, text=True).stdout.strip()
+def deb_name(version, arch):
     return f"talmo_{version}_{arch}.deb"
 
 
@@ -102,9 +107,11 @@ def read_zip(f, build, source, name, entries, program, encoding):
         f.check(not PRODUCT_NAME.search("\n".join(lines)),
                 f"{entry} names the BBS product")
         text[entry] = lines
-    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as lic:
-        f.check(text.get("LICENSE.TXT") == lic.read().splitlines(),
-                f"{name}: LICENSE.TXT is not LICENSE")
+    for entry, origin in [("LICENSE.TXT", "LICENSE"),
+                          ("SECURITY.TXT", "SECURITY.md")]:
+        with open(os.path.join(source, origin), encoding="utf-8") as o:
+            f.check(text.get(entry) == o.read().splitlines(),
+                    f"{name}: {entry} is not {origin}")
     return text
 
 
@@ -174,17 +181,22 @@ def deb_field(deb, field):
                           text=True).stdout.strip()
 
 
-def check_deb(f, build, source, version):
-    deb = os.path.join(build, "dist", deb_name(version))
+def check_deb(f, build, source, version, arch):
+    deb = os.path.join(build, "dist", deb_name(version, arch))
     f.check(deb_field(deb, "Package") == "talmo", "package name")
     f.check(deb_field(deb, "Version") == version, "package version")
+    f.check(deb_field(deb, "Architecture") == arch, f"{arch}: architecture "
+            f"{deb_field(deb, 'Architecture')}")
     for field in ["Depends", "Pre-Depends", "Recommends"]:
         f.check(deb_field(deb, field) == "", f"the package has {field}")
     listing = subprocess.run(["dpkg-deb", "-c", deb], check=True,
                              capture_output=True, text=True).stdout
-    files = {line.split()[-1].lstrip(".") for line in listing.splitlines()
-             if not line.startswith("d")}
-    f.check(files == DEB_FILES, f"package files {sorted(files)}")
+    files = {line.split()[-1].lstrip("."): line.split()[0]
+             for line in listing.splitlines() if not line.startswith("d")}
+    f.check(set(files) == DEB_FILES, f"{arch}: package files {sorted(files)}")
+    for path in ["/usr/bin/talmo", "/usr/share/doc/talmo/examples/bbs-loop"]:
+        f.check(files.get(path) == "-rwxr-xr-x",
+                f"{arch}: {path} is {files.get(path)}, not executable")
     with tempfile.TemporaryDirectory() as tree:
         subprocess.run(["dpkg-deb", "-x", deb, tree], check=True)
         with open(os.path.join(tree, "usr/share/doc/talmo/copyright")) as c:
@@ -211,20 +223,43 @@ def check_deb(f, build, source, version):
     print(out, end="")
     tags = set(re.findall(r"^[EWIPX]: talmo[^:]*: (\S+)", out, re.M))
     overridden = set(re.findall(r"^O: talmo[^:]*: (\S+)", out, re.M))
-    f.check(not tags, f"lintian tags: {sorted(tags)}")
-    f.check(overridden <= LINTIAN_OVERRIDES,
-            f"lintian overrides: {sorted(overridden - LINTIAN_OVERRIDES)}")
+    f.check(not tags, f"{arch}: lintian tags: {sorted(tags)}")
+    f.check(overridden <= LINTIAN_OVERRIDES, f"{arch}: lintian overrides: "
+            f"{sorted(overridden - LINTIAN_OVERRIDES)}")
 
 
 def run(cmd, **kw):
     return subprocess.run(cmd, capture_output=True, text=True, **kw)
 
 
-def check_package(f, build, source, version):
-    """Installs into a scratch root with its own dpkg database: dpkg -i, then
-    the program, its man page and the example call from there, dpkg -r, and
-    nothing may be left but dpkg's own files."""
-    deb = os.path.join(build, "dist", deb_name(version))
+def check_loop_runs(f, loop, how):
+    """The example loop as installed runs: with no node word it answers
+    with its usage and status 2."""
+    r = run([loop], stdin=subprocess.DEVNULL)
+    f.check(r.returncode == 2 and r.stderr.startswith("usage: bbs-loop"),
+            f"{how}: bbs-loop ran with status {r.returncode}: {r.stderr!r}")
+
+
+def check_install(f, build):
+    """cmake --install into a scratch prefix installs the documents and the
+    example loop, which runs from there."""
+    with tempfile.TemporaryDirectory() as prefix:
+        r = run(["cmake", "--install", build, "--prefix", prefix])
+        if not f.check(r.returncode == 0, f"cmake --install: {r.stderr}"):
+            return
+        doc = os.path.join(prefix, "share", "doc", "talmo")
+        f.check(os.path.isfile(os.path.join(doc, "SECURITY.md")),
+                "cmake --install: no share/doc/talmo/SECURITY.md")
+        check_loop_runs(f, os.path.join(doc, "examples", "bbs-loop"),
+                        "cmake --install")
+
+
+def check_package(f, build, source, version, arch, runner):
+    """Installs into a scratch root with its own dpkg database, which knows
+    arch: dpkg -i, then the program (by runner, when it is another
+    architecture's), its man page and the example call from there, dpkg -r,
+    and nothing may be left but dpkg's own files."""
+    deb = os.path.join(build, "dist", deb_name(version, arch))
     force = [] if os.geteuid() == 0 else ["--force-not-root"]
     with tempfile.TemporaryDirectory() as root:
         admin = os.path.join(root, "var/lib/dpkg")
@@ -232,11 +267,15 @@ def check_package(f, build, source, version):
             os.makedirs(os.path.join(admin, folder))
         open(os.path.join(admin, "status"), "w").close()
         dpkg = ["dpkg", f"--root={root}", "--force-script-chrootless"] + force
+        if runner:
+            r = run(dpkg + ["--add-architecture", arch])
+            f.check(r.returncode == 0, f"dpkg --add-architecture: {r.stderr}")
         r = run(dpkg + ["-i", deb])
         if not f.check(r.returncode == 0, f"dpkg -i: {r.stderr}"):
             return
-        talmo = os.path.join(root, "usr/bin/talmo")
-        r = run([talmo, "--version"])
+        talmo = ([runner] if runner else []) + [
+            os.path.join(root, "usr/bin/talmo")]
+        r = run(talmo + ["--version"])
         f.check(r.stdout == f"talmo {version}\n" and r.returncode == 0,
                 f"talmo --version: {r.stdout!r} {r.returncode}")
         r = run(["man", "-M", os.path.join(root, "usr/share/man"), "-w", "talmo"])
@@ -245,7 +284,7 @@ def check_package(f, build, source, version):
         with tempfile.TemporaryDirectory() as work:
             os.mkdir(os.path.join(work, "wc"))
             shutil.copy(os.path.join(source, "examples/dobbs.bat"), work)
-            r = run([talmo, os.path.join(work, "wc"), "fdsw", "3", "2"], cwd=work,
+            r = run(talmo + [os.path.join(work, "wc"), "fdsw", "3", "2"], cwd=work,
                     stdin=subprocess.DEVNULL, start_new_session=True)
             with open(os.path.join(source, "tests/e2e/golden/DOWC2.BAT"), "rb") as g:
                 want = g.read()
@@ -256,6 +295,15 @@ def check_package(f, build, source, version):
         with open(os.path.join(root, "usr/share/talmo/TALMO.COM"), "rb") as a, \
                 open(os.path.join(build, "TALMO.COM"), "rb") as b:
             f.check(a.read() == b.read(), "the installed TALMO.COM")
+        check_loop_runs(f, os.path.join(
+            root, "usr/share/doc/talmo/examples/bbs-loop"), "dpkg -i")
+        # Every file the man page names under /usr/share is installed.
+        with open(os.path.join(source, "docs", "talmo.1"),
+                  encoding="utf-8") as man:
+            named = set(re.findall(r"/usr/share/[\w/.-]*\w", man.read()))
+        for path in sorted(named):
+            f.check(os.path.exists(root + path),
+                    f"the man page names {path}, which dpkg -i did not put in")
         r = run(dpkg + ["-r", "talmo"])
         f.check(r.returncode == 0, f"dpkg -r: {r.stderr}")
         left = []
@@ -301,13 +349,23 @@ def main():
     ap.add_argument("--version", required=True)
     ap.add_argument("--dos-zip", required=True)
     ap.add_argument("--win-zip", required=True)
+    ap.add_argument("--deb", action="append", default=[],
+                    metavar="ARCH=RUNNER")
     args = ap.parse_args()
+    debs = dict(d.split("=", 1) for d in args.deb)
     build, source = os.path.abspath(args.build), os.path.abspath(args.source)
     need = {"contents": ["dpkg-deb"], "package": ["dpkg", "man"],
             "reproducible": ["cmake", "ninja", "git"]}[args.check]
-    missing = [t for t in need if not shutil.which(t)]
-    if missing or not os.path.exists(os.path.join(build, "dist",
-                                                  deb_name(args.version))):
+    missing = [t for t in need if not shutil.which(t)] + [
+        deb_name(args.version, arch) for arch in debs
+        if not os.path.exists(os.path.join(build, "dist",
+                                           deb_name(args.version, arch)))]
+    if args.check == "package" and not missing:
+        machine = subprocess.run(["dpkg", "--print-architecture"], check=True,
+                                 capture_output=True, text=True).stdout.strip()
+        missing += [f"qemu-user for {arch}" for arch, runner in debs.items()
+                    if arch != machine and not runner]
+    if missing or not debs:
         print(f"skipped: missing {missing or 'the .deb'}")
         return 77
     f = Failures()
@@ -317,9 +375,12 @@ def main():
             check_win_zip(f, build, source, args.win_zip)
         else:
             print(f"{args.win_zip}: skipped, not built (no TALMO.EXE)")
-        check_deb(f, build, source, args.version)
+        for arch in debs:
+            check_deb(f, build, source, args.version, arch)
     elif args.check == "package":
-        check_package(f, build, source, args.version)
+        check_install(f, build)
+        for arch, runner in debs.items():
+            check_package(f, build, source, args.version, arch, runner)
     else:
         check_reproducible(f, build, source)
     for item in f.items:

@@ -28,32 +28,60 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "shared"))
 import run_dos  # noqa: E402
-from harness import EXAMPLE_LINE, NO_MAILER, report  # noqa: E402
+from harness import NO_MAILER, report  # noqa: E402
 import node_loop  # noqa: E402
-from node_loop import Node  # noqa: E402
 
 # What a DOS shell says when a loop is wrong; never on a sysop's screen.
 SHELL_ERRORS = ["Illegal command", "File open error", "Bad command",
                 "Can't recognize", "File not found", "syntax"]
-TALMO_LINE = "TALMO C:\\WC FDSW 3 %1"
 
-# The nodes (node_loop.Node) of NODE.BAT: the screen rows wanted from the
-# top, "" for a blank one; the BBS folder is C:\\WC.
-NODES = [
-    Node("calls", node_loop.CALLS,
-         ["", "Error 5 at pgm-ctr: 310",
-          "TALMO: the drop file holds a word TALMO refuses (5)"]),
-    # A setup mistake ends the loop at its first call, with its sentence.
-    Node("no-bbs-folder", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
-         ["", "Error 76 at pgm-ctr: 410",
-          "TALMO: the launch batch folder does not exist (76)"],
-         bbs=False, ends="setup"),
-    # "No valid mailer specified" ends its own line: no blank row after it.
-    Node("mistyped-mailer", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
-         [NO_MAILER,
-          "TALMO: the mailer word is not IM, FDNC, FDSW or FDML (1)"],
-         edit=(TALMO_LINE, "TALMO C:\\WC FDSX 3 %1"), ends="setup"),
-]
+
+def settings(word):
+    """NODE.BAT's settings for the test's C:, with this mailer word."""
+    drop = {"MAILOPT": "DOBBS2.BAT"} if word == "FDML" else {}
+    return dict(drop, MAILER="C:\\TOOLS\\MAILER.COM", BBSPGM="WILDCAT.COM",
+                MAILWORD=word)
+
+
+def mistakes(emu):
+    """Each mistake (node_loop.nodes): the settings changed, the BBS folder
+    and the screen rows wanted from the top, "" for a blank one."""
+    def said(sentence):
+        return [f"NODE: {sentence}"]
+    # A new launch batch on DOSBox's own drive Z:, which is read-only:
+    # DOSBox 0.74 finds no such file (53), DOSBox-X no access (75).
+    z = {run_dos.DOSBox.name: (53, "the launch batch could not be found or "
+                                   "made"),
+         run_dos.DOSBoxX.name: (75, "cannot read the drop file or write "
+                                    "the batch")}[emu.name]
+    return {
+        None: ({}, "program", [
+            "", "Error 5 at pgm-ctr: 310",
+            "TALMO: the drop file holds a word TALMO refuses (5)"], {}),
+        "no-node-folder": ({"NODEDIR": "\\NODE9"}, "program",
+                           said("there is no node folder C:\\NODE9"), {}),
+        "no-bbs-folder": ({}, None, said("there is no BBS folder C:\\WC"), {}),
+        "no-bbs-program": ({}, "folder", said(
+            "there is no BBS program WILDCAT.COM in C:\\WC"), {}),
+        "no-mailer": ({"MAILER": "C:\\TOOLS\\MALIER.COM"}, "program", said(
+            "there is no mailer program C:\\TOOLS\\MALIER.COM"), {}),
+        # A mailer that starts and ends at once, leaving nothing.
+        "mailer-ends-at-once": (
+            {"MAILER": "Z:\\COMMAND.COM", "MAILOPT": "/C REM"}, "program", [
+                "NODE: the mailer ended 10 times in a row with no caller: "
+                "check",
+                "NODE.BAT's MAILER and MAILOPT, and add its event exits to "
+                "NODE.BAT"], {}),
+        # "No valid mailer specified" ends its own line: no blank row after
+        # it.
+        "mistyped-mailer": ({}, "program", [
+            NO_MAILER,
+            "TALMO: the mailer word is not IM, FDNC, FDSW or FDML (1)"], {}),
+        "launch-batch-53": (
+            {"BBSDRV": "Z:", "BBSDIR": "\\", "BBSPGM": "COMMAND.COM"}, None,
+            ["", f"Error {z[0]} at pgm-ctr: 410", f"TALMO: {z[1]} ({z[0]})"],
+            {}),
+    }
 
 
 def archive_files(archive):
@@ -62,15 +90,6 @@ def archive_files(archive):
         return {"TALMO/" + i.filename.rstrip("/"):
                 None if i.filename.endswith("/") else z.read(i)
                 for i in z.infolist()}
-
-
-def edited(data, edit):
-    lines = data.split(b"\r\n")
-    old, new = (x.encode("cp437") for x in edit)
-    if lines.count(old) != 1:
-        return None
-    lines[lines.index(old)] = new
-    return b"\r\n".join(lines)
 
 
 def screen_rows(folder):
@@ -92,13 +111,15 @@ def check_node(emu, node, archive, tools, work):
     files.update({"CALLS": None, "NODE2": None, "TOOLS": None})
     tools = {"SCRDUMP.COM": tools["SCRDUMP.COM"],
              "TOOLS/MAILER.COM": tools["MAILER.COM"]} | (
-        {"WC/WILDCAT.COM": tools["WILDCAT.COM"]} if node.bbs else {})
+        {"WC/WILDCAT.COM": tools["WILDCAT.COM"]}
+        if node.bbs == "program" else {})
     if node.bbs:
         files["WC"] = None
-    if node.edit:
-        files["TALMO/NODE.BAT"] = edited(files["TALMO/NODE.BAT"], node.edit)
-        if files["TALMO/NODE.BAT"] is None:
-            return [f"NODE.BAT has not one line {node.edit[0]!r}"]
+    loop = node_loop.set_settings(files["TALMO/NODE.BAT"].decode("cp437"),
+                                  node.settings, lambda name: f"SET {name}=")
+    if loop is None:
+        return [f"NODE.BAT has not one line of each of {node.settings}"]
+    files["TALMO/NODE.BAT"] = loop.encode("cp437")
     for n, (line, _) in enumerate(node.calls, 1):
         files[f"CALLS/CALL{n}.TXT"] = line
     r = run_dos.run_batch(emu, os.path.join(work, node.name), files, [
@@ -125,8 +146,9 @@ def check_node(emu, node, archive, tools, work):
 
 
 def check_loop(emu, archive, tools, work):
+    nodes = node_loop.nodes(mistakes(emu), settings)
     return node_loop.check_nodes(
-        NODES, lambda node: check_node(emu, node, archive, tools, work))
+        nodes, lambda node: check_node(emu, node, archive, tools, work))
 
 
 # The help word on DOS: the whole command line, or not at all. Each row is

@@ -17,6 +17,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (no dosbox, or no namespaces).
 
 import argparse
 import os
+import shlex
 import shutil
 import sys
 import tempfile
@@ -29,10 +30,11 @@ from node_loop import REFUSED  # noqa: E402
 import scratch_root  # noqa: E402
 
 MAILER = """#!/bin/sh
-# The stand-in mailer: the first call file still in /calls is this caller.
+# The stand-in mailer: the first call file still in /calls is this caller,
+# whose drop file it leaves under the name given, dobbs.bat if none.
 for call in /calls/call*; do
   [ -e "$call" ] || break
-  [ -s "$call" ] && cp "$call" dobbs.bat
+  [ -s "$call" ] && cp "$call" "${1:-dobbs.bat}"
   rm "$call"
   for more in /calls/call*; do [ -e "$more" ] && exit 0; done
   break
@@ -40,108 +42,156 @@ done
 : > STOP.NOW
 """
 
-# What a shell says when a loop is wrong (DOSBox's sound library aside).
-UNEXPECTED = ["not found", "Illegal command", "No such file", "cannot"]
+# What a shell says when a loop is wrong, and what DOSBox's sound library
+# says: the loop keeps both off the terminal.
+UNEXPECTED = ["not found", "Illegal command", "No such file", "cannot",
+              "ALSA"]
 
 
-class Node:
-    """One node loop, as node_loop.Node is the archives': its calls, each with the
-    arguments WILDCAT.COM must receive (None: no BBS start); the
-    terminal's lines of talmo and of the loop; the loop's own status;
-    whether the BBS folder is there; how the loop ends: at STOP.NOW,
-    having taken every call, or at a setup mistake, at its first call; and
-    whether it runs on a terminal or, as from cron, with none."""
+class Node(node_loop.Node):
+    """One node loop (node_loop.Node), with the loop's own status, its
+    command words, and whether it runs on a terminal or, as from cron,
+    with none."""
 
-    def __init__(self, name, calls, lines, *, status=0, bbs=True, args=("2",),
-                 ends="stop", tty=True):
-        self.name = name
-        self.tty = tty
-        self.calls = calls
-        self.lines = lines
+    def __init__(self, name, calls, screen, *, status=0, args=("2",),
+                 tty=True, **common):
+        super().__init__(name, calls, screen, **common)
         self.status = status
-        self.bbs = bbs
         self.args = list(args)
-        self.ends = ends
+        self.tty = tty
 
 
-NODES = [
-    Node("calls", node_loop.CALLS,
-         ["Error 5 at pgm-ctr: 310",
-          "TALMO: the drop file holds a word TALMO refuses (5)"]),
+def settings(word):
+    """The loop's settings for the test's /bbs, with this mailer word."""
+    drop = {"mailer": "mailer dobbs2.bat"} if word == "FDML" else {}
+    return dict(drop, bbs_program="WILDCAT.COM", mailer_word=word.lower())
+
+
+def mistake(sentence):
+    return [f"bbs-loop: {sentence}"], {"status": 1}
+
+
+REFUSED_LINES = ["Error 5 at pgm-ctr: 310",
+                 "TALMO: the drop file holds a word TALMO refuses (5)"]
+# Each mistake (node_loop.nodes): the settings changed, the BBS folder, the
+# lines wanted and the loop's status.
+MISTAKES = {
+    None: ({}, "program", REFUSED_LINES, {}),
+    "no-node-folder": ({"node_dir": "/bbs/node9"}, "program",
+                       *mistake("there is no node folder /bbs/node9")),
+    "no-bbs-folder": ({}, None, *mistake("there is no BBS folder /bbs/wc")),
+    "no-bbs-program": ({}, "folder", *mistake(
+        "there is no BBS program WILDCAT.COM in /bbs/wc")),
+    "no-mailer": ({"mailer": "malier"}, "program", *mistake(
+        "there is no command malier on the PATH")),
+    # A mailer that starts and ends at once, leaving nothing.
+    "mailer-ends-at-once": ({"mailer": "true"}, "program", *mistake(
+        "the mailer ended at once 10 times in a row, with no caller: check "
+        "the mailer line")),
+    "mistyped-mailer": ({}, "program", [
+        NO_MAILER, "TALMO: the mailer word is not IM, FDNC, FDSW or FDML (1)"],
+        {"status": 1}),
+    # The launch batch a link to nowhere: talmo, which has its drop file,
+    # can neither find nor make it.
+    "launch-batch-53": ({}, "dangling", [
+        "Error 53 at pgm-ctr: 410",
+        "TALMO: the launch batch could not be found or made (53)"],
+        {"status": 53}),
+}
+
+
+NODES = node_loop.nodes(MISTAKES, settings, Node) + [
     # With no terminal, as from cron, talmo's stop and the loop's sentence
     # are each one line of the log.
-    Node("calls-logged", [
-        (REFUSED, None),
-        (EXAMPLE_LINE, " /B 19200MNP 2 /T"),
-    ], ["Error 5 at pgm-ctr: 310",
-        "TALMO: the drop file holds a word TALMO refuses (5)"], tty=False),
-    Node("no-bbs-folder", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
-         ["Error 76 at pgm-ctr: 410",
-          "TALMO: the launch batch folder does not exist (76)"],
-         status=76, bbs=False, ends="setup"),
+    Node("calls-logged", [(REFUSED, None),
+                          (EXAMPLE_LINE, " /B 19200MNP 2 /T")],
+         REFUSED_LINES, tty=False, settings=settings("FDSW")),
     Node("no-node-number", [(EXAMPLE_LINE, None)],
          ["usage: bbs-loop NODE (bbs-loop 2 answers the calls of node 2)"],
-         status=2, args=(), ends="setup"),
+         status=2, args=(), ends="start", settings=settings("FDSW")),
 ]
 
 
 def lay_out(root, node, loop, talmo, wildcat):
-    scratch_root.make(root, {"bbs-loop": loop, "talmo": talmo})
+    """The scratch root of the node, or an error text."""
+    with open(loop, encoding="utf-8") as f:
+        text = node_loop.set_settings(f.read(), {
+            name: shlex.quote(value) for name, value in node.settings.items()
+        }, lambda name: name + "=")
+    if text is None:
+        return f"bbs-loop has not one line of each of {node.settings}"
+    os.makedirs(root)
+    edited = os.path.join(root + "-bbs-loop")
+    with open(edited, "w", encoding="utf-8") as f:
+        f.write(text)
+    scratch_root.make(root, {"bbs-loop": edited, "talmo": talmo})
     for d in ["calls", "bbs/node2"]:
         os.makedirs(os.path.join(root, d))
     with open(os.path.join(root, "tools", "mailer"), "w") as f:
         f.write(MAILER)
     os.chmod(os.path.join(root, "tools", "mailer"), 0o755)
+    wc = os.path.join(root, "bbs", "wc")
     if node.bbs:
-        os.makedirs(os.path.join(root, "bbs", "wc"))
-        shutil.copy(wildcat, os.path.join(root, "bbs", "wc", "WILDCAT.COM"))
+        os.makedirs(wc)
+    if node.bbs in ("program", "dangling"):
+        shutil.copy(wildcat, os.path.join(wc, "WILDCAT.COM"))
+    if node.bbs == "dangling":
+        os.symlink("/bbs/gone/DOWC2.BAT", os.path.join(wc, "DOWC2.BAT"))
     for n, (line, _) in enumerate(node.calls, 1):
         with open(os.path.join(root, "calls", f"call{n}"), "wb") as f:
             f.write(line)
+    return None
 
 
 def check_node(node, args, work):
     root = os.path.join(work, node.name)
-    lay_out(root, node, args.loop, args.talmo, args.wildcat)
+    failed = lay_out(root, node, args.loop, args.talmo, args.wildcat)
+    if failed:
+        return [failed]
     lines = scratch_root.run(root, " ".join(["bbs-loop"] + node.args),
-                             tty=node.tty, blank=True)
+                             tty=node.tty, blank=True, timeout=60)
     if lines is None:
-        return ["the loop did not end within 240 s"]
+        return ["the loop did not end within 60 s"]
     errors = []
     while lines and not lines[-1]:
         lines.pop()
     if lines[-1:] != [f"status {node.status}"]:
         errors.append(f"loop status {lines[-1:]}, wanted {node.status}")
-    # DOSBox writes its own start-up lines; talmo's and the loop's are
-    # those of talmo's messages and the loop's sentences.
-    ours = [x for x in lines if x.startswith(("Error ", "TALMO:", "usage:",
-                                              NO_MAILER))]
-    if ours != node.lines:
-        errors.append(f"terminal {ours}, wanted {node.lines}")
+    # DOSBox writes nothing on the terminal: every line but the status is
+    # talmo's (its beep aside) or the loop's.
+    ours = [x.replace("\a", "") for x in lines[:-1] if x]
+    if ours != node.screen:
+        errors.append(f"terminal {ours}, wanted {node.screen}")
     # The loop's sentence follows talmo's stop on the very next line: no
     # blank line between them, on a terminal or in a log.
     for i, x in enumerate(lines[:-1]):
         if x.startswith("Error ") and not lines[i + 1].startswith("TALMO:"):
             errors.append(f"after {x!r} the terminal shows {lines[i + 1]!r}")
     for phrase in UNEXPECTED:
-        if any(phrase in x for x in lines if not x.startswith("ALSA")):
+        if any(phrase in x for x in lines):
             errors.append(f"the terminal shows {phrase!r}: {lines}")
     bbs = os.path.join(root, "bbs")
     made = node_loop.read_files(bbs, ["WCTAIL.TXT", "wc/DOWC2.BAT"])
     errors += node_loop.start_errors(node, made.get("WCTAIL.TXT"), made,
                                      "wc/DOWC2.BAT")
-    want = {"wc/WILDCAT.COM"} if node.bbs else set()
+    want = set()
+    if node.bbs in ("program", "dangling"):
+        want.add("wc/WILDCAT.COM")
+    if node.bbs == "dangling":
+        want.add("wc/DOWC2.BAT")
     if node_loop.starts(node):
         want |= {"wc/DOWC2.BAT", "WCTAIL.TXT"}
     have = node_loop.files_below(bbs)
     if have != want:
         errors.append(f"files under /bbs {sorted(have)}, wanted "
                       f"{sorted(want)}")
+    # DOSBox, given its configuration file, writes none into the home folder.
+    home = node_loop.files_below(os.path.join(root, "home"))
+    if home:
+        errors.append(f"files in the home folder: {sorted(home)}")
     calls = sorted(os.listdir(os.path.join(root, "calls")))
-    wanted = [] if node.ends == "stop" else \
-        [f"call{n}" for n in range(2, len(node.calls) + 1)]
-    if node.args == []:
-        wanted = [f"call{n}" for n in range(1, len(node.calls) + 1)]
+    taken = {"stop": len(node.calls), "setup": 1, "start": 0}[node.ends]
+    wanted = [f"call{n}" for n in range(taken + 1, len(node.calls) + 1)]
     if calls != wanted:
         errors.append(f"calls left {calls}, wanted {wanted}")
     return errors

@@ -27,36 +27,61 @@ import zipfile
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "shared"))
 sys.path.insert(0, os.path.join(here, "..", "win32"))
-from harness import (EXAMPLE_LINE, NO_MAILER, console_lines,  # noqa: E402
-                     put_files, report)
+from harness import (NO_MAILER, console_lines, put_files,  # noqa: E402
+                     report)
 import node_loop  # noqa: E402
-from node_loop import Node  # noqa: E402
 import run_wine  # noqa: E402
 
 # What cmd says when a loop is wrong; never on a sysop's screen.
 SHELL_ERRORS = ["Can't recognize", "not recognized", "cannot find",
                 "Could Not Find", "syntax", "File not found"]
-TALMO_LINE = "TALMO C:\\BBS\\WC FDSW 3 %1"
 OWN = {"RUN.CMD", "SCREEN.TXT"}
 CHECKED = ("BBS", "TOOLS", "CALLS")  # the folders whose files are checked
+# What cmd says of a command it cannot find: the one shell line of a
+# mailer that cannot start, which the loop's sentence follows.
+NOT_FOUND = ("Can't recognize 'MALIER' as an internal or external command, "
+             "or batch script.")
 
 
-# The nodes (node_loop.Node) of NODE.CMD: the console's non-blank rows
-# wanted; the BBS folder is C:\\BBS\\WC. TALMO.EXE ends its stop's line
+def settings(word):
+    """NODE.CMD's settings for the test's C:, with this mailer word."""
+    return {"MAILER": "MAILER DOBBS2.BAT" if word == "FDML" else "MAILER",
+            "MAILWORD": word}
+
+
+def said(sentence):
+    return [f"NODE: {sentence}"]
+
+
+# Each mistake (node_loop.nodes): the settings changed, the BBS folder and
+# the console's non-blank rows wanted. TALMO.EXE ends its stop's line
 # itself, so each sentence starts a row.
-NODES = [
-    Node("calls", node_loop.CALLS,
-         ["Error 5 at pgm-ctr: 310",
-          "TALMO: the drop file holds a word TALMO refuses (5)"]),
-    Node("no-bbs-folder", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
-         ["Error 76 at pgm-ctr: 410",
-          "TALMO: the launch batch folder does not exist (76)"],
-         bbs=False, ends="setup"),
-    Node("mistyped-mailer", [(EXAMPLE_LINE, None), (EXAMPLE_LINE, None)],
-         [NO_MAILER,
-          "TALMO: the mailer word is not IM, FDNC, FDSW or FDML (1)"],
-         edit=(TALMO_LINE, "TALMO C:\\BBS\\WC FDSX 3 %1"), ends="setup"),
-]
+MISTAKES = {
+    None: ({}, "program", [
+        "Error 5 at pgm-ctr: 310",
+        "TALMO: the drop file holds a word TALMO refuses (5)"], {}),
+    "no-node-folder": ({"NODEDIR": "C:\\BBS\\NODE9"}, "program",
+                       said("there is no node folder C:\\BBS\\NODE9"), {}),
+    "no-bbs-folder": ({}, None, said("there is no BBS folder C:\\BBS\\WC"),
+                      {}),
+    "no-bbs-program": ({}, "folder", said(
+        "there is no BBS program WILDCAT.EXE in C:\\BBS\\WC"), {}),
+    "no-mailer": ({"MAILER": "MALIER"}, "program", [NOT_FOUND, *said(
+        "the mailer could not start (9009): check the MAILER line")], {}),
+    # A mailer that starts and ends at once, leaving nothing.
+    "mailer-ends-at-once": ({"MAILER": "CMD /C REM"}, "program", [
+        "NODE: the mailer ended 10 times in a row with no caller: check",
+        "NODE.CMD's MAILER line, and add its event exits to NODE.CMD"], {}),
+    "mistyped-mailer": ({}, "program", [
+        NO_MAILER,
+        "TALMO: the mailer word is not IM, FDNC, FDSW or FDML (1)"], {}),
+    # The launch batch a link to nowhere: TALMO, which has its drop file,
+    # can neither find nor make it.
+    "launch-batch-53": ({}, "dangling", [
+        "Error 53 at pgm-ctr: 410",
+        "TALMO: the launch batch could not be found or made (53)"], {}),
+}
+NODES = node_loop.nodes(MISTAKES, settings)
 
 
 def node_files(node, archive, tools):
@@ -70,15 +95,15 @@ def node_files(node, archive, tools):
         with open(os.path.join(tools, tool), "rb") as f:
             files["TOOLS/" + tool] = f.read()
     if node.bbs:
+        files["BBS/WC"] = None
+    if node.bbs in ("program", "dangling"):
         with open(os.path.join(tools, "WILDCAT.EXE"), "rb") as f:
             files["BBS/WC/WILDCAT.EXE"] = f.read()
-    if node.edit:
-        lines = files["BBS/BIN/NODE.CMD"].split(b"\r\n")
-        old, new = (x.encode() for x in node.edit)
-        if lines.count(old) != 1:
-            return f"NODE.CMD has not one line {node.edit[0]!r}"
-        lines[lines.index(old)] = new
-        files["BBS/BIN/NODE.CMD"] = b"\r\n".join(lines)
+    loop = node_loop.set_settings(files["BBS/BIN/NODE.CMD"].decode(),
+                                  node.settings, lambda name: f"SET {name}=")
+    if loop is None:
+        return f"NODE.CMD has not one line of each of {node.settings}"
+    files["BBS/BIN/NODE.CMD"] = loop.encode()
     for n, (line, _) in enumerate(node.calls, 1):
         files[f"CALLS/CALL{n}.TXT"] = line
     files["RUN.CMD"] = (b"@ECHO OFF\r\nSET PATH=C:\\BBS\\BIN;C:\\TOOLS;%PATH%"
@@ -86,13 +111,16 @@ def node_files(node, archive, tools):
     return files
 
 
-def lay_out_drive(drive, files):
+def lay_out_drive(drive, files, node):
     for folder in CHECKED:
         shutil.rmtree(os.path.join(drive, folder), ignore_errors=True)
     for name in OWN:
         if os.path.exists(os.path.join(drive, name)):
             os.remove(os.path.join(drive, name))
     put_files(drive, files)
+    if node.bbs == "dangling":
+        os.symlink(os.path.join(drive, "BBS", "GONE", "DOWC2.BAT"),
+                   os.path.join(drive, "BBS", "WC", "DOWC2.BAT"))
 
 
 def run_node(drive, env):
@@ -133,11 +161,13 @@ def check_node(node, drive, env, tools, archive):
         return [files]
     before = {n.upper() for n in os.listdir(drive)
               if os.path.isfile(os.path.join(drive, n))}
-    lay_out_drive(drive, files)
+    lay_out_drive(drive, files, node)
     screen = run_node(drive, env)
     if screen is None:
         return ["NODE.CMD did not come back within 120 s"]
-    errors = node_loop.shown(screen, SHELL_ERRORS, "console")
+    # Only a row wanted may say what cmd says (NOT_FOUND).
+    errors = node_loop.shown([r for r in screen if r not in node.screen],
+                             SHELL_ERRORS, "console")
     if screen != node.screen:
         errors.append(f"console {screen}, wanted {node.screen}")
     wc = node_loop.read_files(os.path.join(drive, "BBS", "WC"),
@@ -147,6 +177,8 @@ def check_node(node, drive, env, tools, archive):
     want = node_loop.kept(node, files) | before | OWN
     if node_loop.starts(node):
         want |= {"BBS/WC/DOWC2.BAT", "BBS/WC/WCTAIL.TXT"}
+    if node.bbs == "dangling":
+        want.add("BBS/WC/DOWC2.BAT")
     return errors + node_loop.drive_errors(left_on_drive(drive), want)
 
 

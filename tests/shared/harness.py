@@ -101,11 +101,13 @@ def console_lines(data):
     return [r.rstrip() for r in text.split("\n") if r.strip()]
 
 
-def run_posix(talmo, words, folder, brought, own=(), upper=False):
+def run_posix(talmo, words, folder, brought, own=(), upper=False,
+              runner=()):
     """Runs the POSIX build with the words in folder, laid out with the
-    files brought. A session of its own has no controlling terminal: the
+    files brought; runner is the emulator of another architecture's build
+    and its words. A session of its own has no controlling terminal: the
     console goes to standard error, where it can be read."""
-    p = subprocess.run([talmo] + words, cwd=folder,
+    p = subprocess.run([*runner, talmo] + words, cwd=folder,
                        stdin=subprocess.DEVNULL, capture_output=True,
                        start_new_session=True, timeout=30)
     return Result(p.returncode, outputs(folder, brought, own, upper),

@@ -25,9 +25,12 @@ TEST(SixteenBitView, ValuesPastSixteenBitsCompareAlike) {
       {"&HFFFF", false},        {"&O177777", false},      {"&B1111111111111111", false},
       {"&H10000", false},       {"32768", true},          {"65536", true},
       {"4294967296", true},     {"19200.000000000000001", false},
+      {"1E999999999999", true}, {"0.0001E-4928", false},  {"&H8001", false},
+      {"&O100000", false},      {"&B1000000000000000", false},
+      {"&O200000", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(NumericAbove(T(c.text), 19200), c.above) << c.text.substr(0, 24);
+    EXPECT_EQ(NumericAbove(T(c.text), Lit("19200")), c.above) << c.text.substr(0, 24);
   }
 }
 

@@ -1,5 +1,6 @@
-// The numeric value of a word, and the exact "above" comparison the rate
-// adjustment uses.
+// The numeric value of a word, as the rate adjustment compares it with a
+// limit: each case gives a limit and whether the word's value is above it.
+// A whole value v shows as above v - 1 and not above v.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,96 +11,74 @@ namespace {
 
 Text T(const std::string& s) { return Text{s.data(), static_cast<unsigned>(s.size())}; }
 
-constexpr long double kTwoTo127 = 170141183460469231731687303715884105728.0L;
+struct Case {
+  std::string text;
+  std::string limit;
+  bool above;
+};
 
-TEST(NumericValue, Cases) {
-  const struct {
-    std::string text;
-    long double value;
-  } cases[] = {
-      {"19200", 19200},     {" 28800", 28800},     {"\t28800", 28800},
-      {"\n28800", 28800},   {"\r28800", 0},        {"28800bps", 28800},
-      {"2.88E4", 28800},    {"2.88d4", 28800},     {"+19201", 19201},
-      {"19,200", 19},       {"- 5", 0},            {"", 0},
-      {"/ARQ", 0},          {"1.2.3", 1.2L},       {"12E", 12},
-      {"-", 0},             {".", 0},              {".5", 0.5L},
-      {"-.5", -0.5L},       {"0.005", 0.005L},     {"000", 0},
-      {"1e+3", 1000},       {"1E-2", 0.01L},       {"07200", 7200},
-      {"&H4B00", 19200},    {"&h4b01", 19201},     {"&HFFFF", -1},
-      {"&H10000", 0},       {"&B101", 5},          {"&O17", 15},
-      {"&Q17", 15},         {"&17", 15},           {"&19", 1},
-      {"&H", 0},            {"&", 0},              {"&X1", 0},
-      {"&H7FFF", 32767},    {"&H8000", -32768},    {"  &HZZ", 0},
-      {"1E4932", kTwoTo127}, {"-1E4932", -kTwoTo127}, {"1E-5000", 0},
-      {"1E99999", kTwoTo127}, {"1234567890123456789012", 1234567890123456780000.0L},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(NumericValue(T(c.text)), c.value) << '"' << c.text << '"';
-  }
+void Check(const Case& c) {
+  EXPECT_EQ(NumericAbove(T(c.text), T(c.limit)), c.above)
+      << '"' << c.text.substr(0, 40) << "\" against " << c.limit;
 }
 
-TEST(NumericValue, OnlyEighteenDigitsCount) {
-  // The 19th significant digit adds nothing, but still moves the point.
-  EXPECT_EQ(NumericValue(T("1000000000000000009")), 1000000000000000000.0L);
-  EXPECT_EQ(NumericValue(T("19200.00000000000009")), 19200.0L);
-  EXPECT_GT(NumericValue(T("19200.0000000000009")), 19200.0L);
-}
-
-TEST(NumericAbove, AgreesWithTheValue) {
-  const std::string cases[] = {
-      "19200", "19201", "19200.0000000000001", "19200.00000000000001",
-      "19199.999999999999", "2.88E4", "1.92E4", "1.9200001E4", "192E2",
-      "0.192E5", "&H4B00", "&H4B01", "&HFFFF", "-28800", "1E4932",
-      "-1E4932", "1E-5000", "28800bps", "", "/ARQ", "+38400", "99999",
-      "100000", "9999", "019201", "19201E-9999", "0.0000000000000000001E23",
+TEST(NumericAbove, HowAWordReads) {
+  const Case cases[] = {
+      // Decimal numbers: what comes before them and what ends them.
+      {"19200", "19199", true},     {"19200", "19200", false},
+      {" 28800", "28799", true},    {"\t28800", "28799", true},
+      {"\n28800", "28799", true},  {"\r28800", "1", false},
+      {"28800bps", "28799", true},  {"28800bps", "28800", false},
+      {"19,200", "18", true},       {"19,200", "19", false},
+      {"- 5", "1", false},          {"", "1", false},
+      {"/ARQ", "1", false},         {"-", "1", false},
+      {".", "1", false},            {"000", "1", false},
+      {"+19201", "19200", true},    {"+19201", "19201", false},
+      {"07200", "7199", true},      {"07200", "7200", false},
+      {"019201", "19200", true},    {"+38400", "19200", true},
+      {"-28800", "19200", false},   {"-28800", "1", false},
+      // A second point ends the number; fractions lie between wholes.
+      {"1.2.3", "1", true},         {"1.2.3", "2", false},
+      {".5", "1", false},           {"-.5", "1", false},
+      {"0.005", "1", false},        {"19199.999999999999", "19200", false},
+      {"19199.999999999999", "19199", true},
+      // Exponents, E or D, with a sign; none after the letter is 0.
+      {"2.88E4", "28799", true},    {"2.88E4", "28800", false},
+      {"2.88d4", "28799", true},    {"1e+3", "999", true},
+      {"1e+3", "1000", false},      {"1E-2", "1", false},
+      {"12E", "11", true},          {"12E", "12", false},
+      {"1.92E4", "19200", false},   {"1.9200001E4", "19200", true},
+      {"192E2", "19200", false},    {"192E2", "19199", true},
+      {"0.192E5", "19200", false},  {"19201E-9999", "1", false},
+      {"0.0000000000000000001E23", "9999", true},
+      {"0.0000000000000000001E23", "10000", false},
+      // Magnitudes far past any limit, either way.
+      {"1E4932", "99999999999999999999", true},  {"-1E4932", "1", false},
+      {"1E99999", "19200", true},   {"1E-5000", "1", false},
+      // Only the first 18 significant digits count; the rest still place
+      // the point.
+      {"1234567890123456789012", "1234567890123456779999", true},
+      {"1234567890123456789012", "1234567890123456780000", false},
+      {"1000000000000000009", "999999999999999999", true},
+      {"1000000000000000009", "1000000000000000000", false},
+      {"19200.0000000000009", "19200", true},
+      {"19200.0000000000001", "19200", true},
+      {"19200.00000000000009", "19200", false},
+      {"19200.00000000000001", "19200", false},
+      // Based whole numbers of 16 bits; 8000 to FFFF are negative.
+      {"&H4B00", "19199", true},    {"&H4B00", "19200", false},
+      {"&h4b01", "19200", true},    {"&H7FFF", "32766", true},
+      {"&H7FFF", "32767", false},   {"&H8000", "1", false},
+      {"&HFFFF", "1", false},       {"&H10000", "1", false},
+      {"&B101", "4", true},         {"&B101", "5", false},
+      {"&O17", "14", true},         {"&Q17", "14", true},
+      {"&17", "14", true},          {"&17", "15", false},
+      {"&19", "1", false},          {"&H", "1", false},
+      {"&", "1", false},            {"&X1", "1", false},
+      {"  &HZZ", "1", false},       {"&H4B01", "40000", false},
+      {"&H4B01", "4294967296", false},
   };
-  for (const std::string& c : cases) {
-    EXPECT_EQ(NumericAbove(T(c), 19200), NumericValue(T(c)) > 19200) << c;
-  }
-}
-
-// Values that pass 16 bits while a word is read: a 16-bit int would wrap
-// them, so every build must carry them in a wider type.
-TEST(ReadNumber, ValuesPastSixteenBits) {
-  const std::string ones(32740, '1');
-  const std::string zeros(32740, '0');
-  const struct {
-    std::string text;
-    Number::Kind kind;
-    long magnitude;  // kDecimal and kHuge
-    int whole;       // kWhole
-  } cases[] = {
-      {"1E9999", Number::kHuge, 10000, 0},
-      {"1E10000", Number::kHuge, 10000, 0},
-      {"1E99999", Number::kHuge, 10000, 0},
-      {"1E999999999999", Number::kHuge, 10000, 0},
-      {"1E-99999", Number::kZero, 0, 0},
-      {"0.0001E-4928", Number::kDecimal, -4931, 0},
-      {ones + "E9999", Number::kHuge, 42739, 0},
-      {ones + "E-9999", Number::kHuge, 22741, 0},
-      {"." + zeros + "1E-9999", Number::kZero, 0, 0},
-      {"." + zeros + "1E9999", Number::kZero, 0, 0},
-      {"&H7FFF", Number::kWhole, 0, 32767},
-      {"&H8000", Number::kWhole, 0, -32768},
-      {"&H8001", Number::kWhole, 0, -32767},
-      {"&HFFFF", Number::kWhole, 0, -1},
-      {"&O100000", Number::kWhole, 0, -32768},
-      {"&O177777", Number::kWhole, 0, -1},
-      {"&B1000000000000000", Number::kWhole, 0, -32768},
-      {"&B1111111111111111", Number::kWhole, 0, -1},
-      {"&H10000", Number::kZero, 0, 0},
-      {"&O200000", Number::kZero, 0, 0},
-  };
-  for (const auto& c : cases) {
-    Number n = ReadNumber(T(c.text));
-    std::string shown = c.text.substr(0, 24);
-    EXPECT_EQ(n.kind, c.kind) << shown;
-    if (c.kind == Number::kWhole) {
-      EXPECT_EQ(n.whole, c.whole) << shown;
-    } else if (c.kind != Number::kZero) {
-      EXPECT_EQ(n.magnitude, c.magnitude) << shown;
-    }
-  }
+  for (const Case& c : cases) Check(c);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Text values: upper-casing, equality, pieces, the command tail and the
+// Text values: upper-casing, equality, the command tail and the
 // limits of the text space.
 #include <gtest/gtest.h>
 
@@ -42,15 +42,6 @@ TEST_F(TextTest, EqualityIsExact) {
   EXPECT_FALSE(Equal(Lit("/None"), Lit("/NONE")));
   EXPECT_FALSE(Equal(Lit("FDSW"), Lit("FDSW ")));
   EXPECT_FALSE(Equal(Lit("A"), kEmpty));
-}
-
-TEST_F(TextTest, PieceTakesFromAStartPosition) {
-  EXPECT_EQ(S(Piece(kAtNowhere, Lit("abcdef"), 2, 3)), "bcd");
-  EXPECT_EQ(S(Piece(kAtNowhere, Lit("abcdef"), 5, 10)), "ef");
-  EXPECT_EQ(S(Piece(kAtNowhere, Lit("abc"), 4, 1)), "");
-  EXPECT_EQ(S(Piece(kAtNowhere, Lit("abc"), 1, 0)), "");
-  EXPECT_EXIT(Piece(kAtNowhere, Lit("abc"), 0, 1), ::testing::ExitedWithCode(5), "");
-  EXPECT_EXIT(Piece(kAtNowhere, Lit("abc"), 1, -1), ::testing::ExitedWithCode(5), "");
 }
 
 TEST_F(TextTest, CommandTailDropsOnlyLeadingSpaces) {

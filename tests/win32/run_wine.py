@@ -280,6 +280,10 @@ STOPS = [
         # A name Windows will not take (its error 123) names no folder.
         ("invalid-name", ["w<c", "fdsw", "3"], drop(EXAMPLE_LINE), 76, 410,
          None),
+        # Quotes are part of a word: "" is a folder of that name, and an
+        # empty word cannot be typed.
+        ("quotes-folder", ['""', "fdsw", "3", "2"], drop(EXAMPLE_LINE), 76,
+         410, None),
         ("unsafe-rate", ["wc", "fdsw", "4"], drop(b"1 96|00 x 2 y /ARQ\r\n"),
          5, 300, no_files),
         ("unsafe-fourth", ["wc", "fdsw", "4"],

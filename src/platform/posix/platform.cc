@@ -1,11 +1,10 @@
-// platform.cc - TALMO's platform layer for POSIX systems: the terminal as
-// the console, a timed wait for the beep, SIGINT as the break key, SIGHUP and
-// SIGTERM as requests to end, and DOS file names over a file system that
-// distinguishes case.
+// platform.cc - TALMO's platform layer for POSIX systems, as Linux has
+// them: the terminal as the console, a timed wait for the beep, SIGINT as
+// the break key, SIGHUP and SIGTERM as requests to end, and DOS file names
+// over a file system that distinguishes case.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
@@ -23,19 +22,29 @@ namespace {
 
 int g_argc = 0;
 char** g_argv = nullptr;
-volatile sig_atomic_t g_break = 0;
 // The regular file open for writing, -1 for none, and the signal that asked
 // to end the run while it was open, 0 for none.
 volatile sig_atomic_t g_written = -1;
 volatile sig_atomic_t g_end_signal = 0;
 
-// Every text value of a run lives here, each at its longest. It goes in the
-// large-data bss, which follows all other data: the program's small
-// variables then share their pages instead of sitting on both sides of it,
-// and a run faults in fewer pages.
-__attribute__((section(".lbss"))) char g_text_space[platform::kTextSpaceSize];
+// Every text value of a run lives here, each at its longest. On x86-64 it
+// goes in the large-data bss, which follows all other data: the program's
+// small variables then share their pages instead of sitting on both sides
+// of it, and a run faults in fewer pages. No other machine has that
+// section: there a section of its name would hold the zeros in the file,
+// so the text space is ordinary bss.
+#if defined(__x86_64__)
+__attribute__((section(".lbss")))
+#endif
+char g_text_space[platform::kTextSpaceSize];
 
-void OnBreak(int) { g_break = 1; }
+// A standard handle that the caller closed is opened on /dev/null before
+// the run uses one, so that no file TALMO opens can take its number:
+// otherwise a console message meant for standard error, or a "CONS:" line
+// meant for standard output, would land in the launch batch. A run that
+// opens a file with all three open never asks: the system gives the lowest
+// free number, so a file above them shows that they are open.
+bool g_standard_open = false;
 
 // Ends the process of signal_number, as if TALMO had no handler for it.
 void DieOf(int signal_number) {
@@ -53,18 +62,11 @@ void OnEnd(int signal_number) {
   }
 }
 
-}  // namespace
-
-namespace posix {
-
-void Start(int argc, char** argv) {
-  g_argc = argc;
-  g_argv = argv;
-  // A standard handle that was closed by the caller is opened on /dev/null,
-  // so that no file TALMO opens can take its number: otherwise a console
-  // message meant for standard error, or a "CONS:" line meant for standard
-  // output, would land in the launch batch. One poll asks after all three:
-  // a closed handle comes back as POLLNVAL.
+// Opens each closed standard handle on /dev/null, the first time only. One
+// poll asks after all three: a closed handle comes back as POLLNVAL.
+void OpenStandard() {
+  if (g_standard_open) return;
+  g_standard_open = true;
   struct pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0},
                                {STDERR_FILENO, 0, 0}};
   bool polled = poll(standard, 3, 0) >= 0;
@@ -73,17 +75,45 @@ void Start(int argc, char** argv) {
                          : fcntl(fd, F_GETFD) < 0;
     if (closed && open("/dev/null", O_RDWR) != fd) break;
   }
-  struct sigaction on_break = {};
-  on_break.sa_handler = OnBreak;
-  on_break.sa_flags = SA_RESTART;
-  sigemptyset(&on_break.sa_mask);
-  sigaction(SIGINT, &on_break, nullptr);
-  struct sigaction on_end = on_break;
+}
+
+// fd, just opened, or -1 with errno. A file given the number of a closed
+// standard handle moves above them, and the closed ones open on /dev/null.
+int AboveStandard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int moved = fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+  int error = errno;
+  close(fd);
+  OpenStandard();
+  errno = error;
+  return moved;
+}
+
+}  // namespace
+
+namespace posix {
+
+void Start(int argc, char** argv) {
+  g_argc = argc;
+  g_argv = argv;
+  // Held back, not handled: a SIGINT stays pending, which is the break flag
+  // that TakeBreak reads and clears, and a write that would raise SIGPIPE or
+  // SIGXFSZ fails with EPIPE or EFBIG, as with the signal ignored. One call
+  // holds all three, where handlers would take four.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGPIPE);
+  sigaddset(&held, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+  // Handled: SIGHUP and SIGTERM end a run, but wait for the core while a
+  // file is open for writing (OnEnd).
+  struct sigaction on_end = {};
   on_end.sa_handler = OnEnd;
+  on_end.sa_flags = SA_RESTART;
+  sigemptyset(&on_end.sa_mask);
   sigaction(SIGHUP, &on_end, nullptr);
   sigaction(SIGTERM, &on_end, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace posix
@@ -177,7 +207,7 @@ void Emit(const char* bytes) {
 
 int Console() {
   if (g_console < 0) {
-    g_console = open("/dev/tty", O_WRONLY | O_NOCTTY);
+    g_console = AboveStandard(open("/dev/tty", O_WRONLY | O_NOCTTY));
     if (g_console < 0) g_console = STDERR_FILENO;
     // Only a terminal has a window size: one question tells both.
     g_console_tty = ioctl(g_console, TIOCGWINSZ, &g_console_size) == 0;
@@ -258,9 +288,16 @@ void Beep() {
 void SoundIdle() {}  // the bell has ended before Beep returns
 
 bool TakeBreak() {
-  bool pressed = g_break != 0;
-  g_break = 0;
-  return pressed;
+  sigset_t pending;
+  if (sigpending(&pending) != 0 || sigismember(&pending, SIGINT) != 1) {
+    return false;
+  }
+  sigset_t taken;
+  sigemptyset(&taken);
+  sigaddset(&taken, SIGINT);
+  struct timespec now = {0, 0};
+  sigtimedwait(&taken, nullptr, &now);  // the pending SIGINT, cleared
+  return true;
 }
 
 EndRequest TakeEndRequest() {
@@ -318,81 +355,113 @@ void UpperCaseFrom(char* path, unsigned from) {
 
 // Whether the last part of path, from byte `from` on, exists upper-cased, as
 // DOS programs name their files; if so, path is left upper-cased there and
-// *st tells what it is.
+// *st tells what it is. A part with no a-z is not asked after again.
 bool ExistsUpperCased(Path& path, unsigned from, struct stat* st) {
-  Path upper;
-  strcpy(upper, path);
-  UpperCaseFrom(upper, from);
-  if (strcmp(upper, path) == 0 || stat(upper, st) != 0) return false;
-  strcpy(path, upper);
-  return true;
+  const char* c = path + from;
+  while (*c != '\0' && ascii::Upper(*c) == *c) ++c;
+  if (*c == '\0') return false;
+  UpperCaseFrom(path, from);
+  return stat(path, st) == 0;
 }
 
-// Appends the entry of folder (the first len bytes of path, "" for the
-// current folder) that matches part but for case; the smallest such entry,
-// so that the choice is the same on every run. False when none does.
+// Writes at path + len the entry of the folder that the first len bytes of
+// path name ("" for the current folder) that matches part but for case; the
+// smallest such entry, so that the choice is the same on every run. False
+// when none does. The folder is read with Linux's getdents64 straight into a
+// buffer on the stack: opendir would allocate, a first call's only malloc.
 bool AppendMatch(Path& path, unsigned len, const char* part,
                  unsigned part_len) {
   path[len] = '\0';
-  DIR* dir = opendir(len == 0 ? "." : path);
-  if (dir == nullptr) return false;
-  char best[NAME_MAX + 1] = "";
-  while (struct dirent* e = readdir(dir)) {
-    if (SameButCase(e->d_name, part, part_len) &&
-        (best[0] == '\0' || strcmp(e->d_name, best) < 0)) {
-      strcpy(best, e->d_name);
+  int folder = open(len == 0 ? "." : path, O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return false;
+  alignas(struct dirent64) char entries[2048];
+  char* best = path + len;  // an entry that matches is as long as part
+  bool found = false;
+  for (;;) {
+    long got = getdents64(folder, reinterpret_cast<struct dirent64*>(entries),
+                          sizeof entries);
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(entries + at);
+      at += e->d_reclen;
+      if (SameButCase(e->d_name, part, part_len) &&
+          (!found || memcmp(e->d_name, best, part_len) < 0)) {
+        memcpy(best, e->d_name, part_len + 1);
+        found = true;
+      }
     }
   }
-  closedir(dir);
-  unsigned best_len = static_cast<unsigned>(strlen(best));
-  if (best_len == 0 || len + best_len >= kPathSize) return false;
-  memcpy(path + len, best, best_len + 1);
-  return true;
+  close(folder);
+  return found;
 }
 
 enum class Match { kWhole, kAllButLast, kNone };
 
-// Rewrites path so that each part that does not exist as written is the
-// entry that matches it but for case: the part upper-cased when that
+// When the folder of path exists as written, so does every folder on the
+// way: writes that folder and its "/" into out, with *len its length, *rest
+// the last part of path and *folder what the folder is. False when the path
+// has no folder that is asked after ("x" or "/x"), or it is missing as
+// written.
+bool FolderAsWritten(const char* path, Path& out, unsigned* len,
+                     const char** rest, struct stat* folder) {
+  const char* slash = strrchr(path, '/');
+  if (slash == nullptr || slash == path) return false;
+  unsigned folder_len = static_cast<unsigned>(slash - path);
+  memcpy(out, path, folder_len);
+  out[folder_len] = '\0';
+  struct stat st;
+  if (stat(out, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *folder = st;
+  out[folder_len] = '/';
+  *len = folder_len + 1;
+  *rest = slash + 1;
+  return true;
+}
+
+// Writes path into out with each part that does not exist as written made
+// the entry that matches it but for case: the part upper-cased when that
 // exists, else the smallest such entry. kAllButLast: only the last part is
 // missing (it stays as written); kNone: a folder on the way is missing.
-// Each part is asked after once. *folder tells what the last folder on the
-// way is; its st_mode is 0 when the path names none.
-Match MatchCase(Path& path, struct stat* folder) {
-  Path in;
-  strcpy(in, path);
+// A folder that exists as written is asked after once, in one stat of the
+// whole; else each part is asked after once. *folder tells what the last
+// folder on the way is; its st_mode is 0 when the path names none.
+Match MatchCase(const char* path, Path& out, struct stat* folder) {
   folder->st_mode = 0;
   unsigned len = 0;
-  const char* p = in;
-  if (*p == '/') path[len++] = '/';
+  const char* p = path;
+  if (!FolderAsWritten(path, out, &len, &p, folder) && *p == '/') {
+    out[len++] = '/';
+  }
   for (;;) {
     while (*p == '/') ++p;
-    if (*p == '\0') return Match::kWhole;
+    if (*p == '\0') {
+      out[len] = '\0';
+      return Match::kWhole;
+    }
     const char* end = p;
     while (*end != '\0' && *end != '/') ++end;
     unsigned part_len = static_cast<unsigned>(end - p);
-    if (len > 0 && path[len - 1] != '/') path[len++] = '/';
-    memcpy(path + len, p, part_len);
-    path[len + part_len] = '\0';
+    if (len > 0 && out[len - 1] != '/') out[len++] = '/';
+    memcpy(out + len, p, part_len);
+    out[len + part_len] = '\0';
     bool last = *end == '\0';
     struct stat st;
-    bool found = stat(path, &st) == 0 || ExistsUpperCased(path, len, &st);
-    if (!found && AppendMatch(path, len, p, part_len)) {
+    bool found = stat(out, &st) == 0 || ExistsUpperCased(out, len, &st);
+    if (!found && AppendMatch(out, len, p, part_len)) {
       found = true;
       // A listed entry has not been asked after: a folder on the way must be.
-      if (!last && stat(path, &st) != 0) st.st_mode = 0;
+      if (!last && stat(out, &st) != 0) st.st_mode = 0;
     }
     if (!found) {
-      memcpy(path + len, p, part_len);  // keep the part as written
-      path[len + part_len] = '\0';
-      strcat(path, end);
+      memcpy(out + len, p, part_len);  // the rest as written
+      strcpy(out + len + part_len, end);
       return last ? Match::kAllButLast : Match::kNone;
     }
     if (!last) {
       if (!S_ISDIR(st.st_mode)) return Match::kNone;
       *folder = st;
     }
-    len = static_cast<unsigned>(strlen(path));
+    len += part_len;
     p = end;
   }
 }
@@ -465,7 +534,7 @@ bool IsDevice(mode_t type) {
 Status OpenPath(const char* path, Access access, Handle* handle) {
   int flags = (access == Access::kRead ? O_RDONLY : O_WRONLY) | O_NOCTTY |
               O_NONBLOCK;
-  int fd = open(path, flags);
+  int fd = AboveStandard(open(path, flags));
   if (fd < 0) return FromErrno(errno);
   struct stat st;
   Status status = kDone;
@@ -485,14 +554,15 @@ Status OpenPath(const char* path, Access access, Handle* handle) {
               S_ISREG(st.st_mode) ? st.st_size : -1, handle);
 }
 
-// The name that Open last found missing but for its last part, which the
-// text files then ask Create for: Create takes the folders as Open found
-// them instead of walking them again.
+// What Open learnt of the name it was last given when it found the file
+// missing but for its last part: the text files then ask Create for that
+// name (platform.h), and Create takes the folders as Open found them
+// instead of walking them again.
 struct Missing {
-  bool known;
+  bool known;    // matched and folder hold what Open found for asked
   Path asked;    // the path the name gives
   Path matched;  // the same, its folders matched but for case
-  struct stat folder;      // the last folder on the way, as MatchCase tells
+  struct stat folder;  // the last folder on the way, as MatchCase tells
 };
 
 Missing g_missing = {};
@@ -513,17 +583,14 @@ void FolderOf(const char* path, Path& folder) {
 }  // namespace
 
 Status Open(const char* name, unsigned len, Access access, Handle* handle) {
-  Path path;
-  Status status = ToPath(name, len, path);
-  if (status != kDone) return status;
-  status = OpenPath(path, access, handle);
-  if (status != kFileNotFound) return status;
-  strcpy(g_missing.asked, path);
   g_missing.known = false;
-  switch (MatchCase(path, &g_missing.folder)) {
-    case Match::kWhole: return OpenPath(path, access, handle);
+  Status status = ToPath(name, len, g_missing.asked);
+  if (status != kDone) return status;
+  status = OpenPath(g_missing.asked, access, handle);
+  if (status != kFileNotFound) return status;
+  switch (MatchCase(g_missing.asked, g_missing.matched, &g_missing.folder)) {
+    case Match::kWhole: return OpenPath(g_missing.matched, access, handle);
     case Match::kAllButLast:
-      strcpy(g_missing.matched, path);
       g_missing.known = true;
       return kFileNotFound;
     case Match::kNone: return kPathNotFound;
@@ -532,21 +599,20 @@ Status Open(const char* name, unsigned len, Access access, Handle* handle) {
 }
 
 Status Create(const char* name, unsigned len, Handle* handle) {
-  Path path;
-  Status status = ToPath(name, len, path);
+  Path asked;
+  Status status = ToPath(name, len, asked);
   if (status != kDone) return status;
-  struct stat st;
-  if (g_missing.known && strcmp(path, g_missing.asked) == 0) {
-    strcpy(path, g_missing.matched);
-    st = g_missing.folder;
-  } else {
-    switch (MatchCase(path, &st)) {
+  bool known = g_missing.known && strcmp(asked, g_missing.asked) == 0;
+  g_missing.known = false;
+  char* path = g_missing.matched;
+  struct stat st = g_missing.folder;
+  if (!known) {
+    switch (MatchCase(asked, g_missing.matched, &st)) {
       case Match::kWhole: return OpenPath(path, Access::kWrite, handle);
       case Match::kAllButLast: break;
       case Match::kNone: return kPathNotFound;
     }
   }
-  g_missing.known = false;
   const char* slash = strrchr(path, '/');
   UpperCaseFrom(path, slash == nullptr ? 0 : static_cast<unsigned>(slash - path + 1));
   if (st.st_mode == 0) {  // "." or "/": not on the way
@@ -556,7 +622,8 @@ Status Create(const char* name, unsigned len, Handle* handle) {
   }
   if (ReadOnly(st)) return kAccessDenied;
   // O_EXCL: this run made the file, so it is a plain one.
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  int fd = AboveStandard(
+      open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666));
   if (fd < 0 && errno == EEXIST) return OpenPath(path, Access::kWrite, handle);
   if (fd < 0) return FromErrno(errno);
   return Keep(fd, S_IFREG, Access::kWrite, 0, handle);
@@ -666,7 +733,10 @@ Status Close(Handle handle) {
 // write(2) reports a full disk itself, as a short write or ENOSPC.
 bool WritesNeedReadBack() { return false; }
 
-Handle StandardOutput() { return STDOUT_FILENO; }
+Handle StandardOutput() {
+  OpenStandard();
+  return STDOUT_FILENO;
+}
 
 // ---------------------------------------------------------------------------
 // End of the run: a line the run left open on a terminal is ended.

@@ -7,11 +7,11 @@
 
 namespace posix {
 
-// Keeps the arguments as the command tail, opens any closed standard
-// handle on /dev/null, and installs the signal dispositions: SIGINT sets
-// the break flag; SIGHUP and SIGTERM are requests to end the run, as
-// platform::TakeEndRequest says; SIGPIPE and SIGXFSZ are ignored, so a
-// broken pipe or the file size limit is a failed write.
+// Keeps the arguments as the command tail and holds back SIGINT, SIGPIPE
+// and SIGXFSZ: a SIGINT pending is the break flag, and a broken pipe or the
+// file size limit is a failed write. SIGHUP and SIGTERM are requests to end
+// the run, as platform::TakeEndRequest says. A standard handle that the
+// caller closed is opened on /dev/null later, before the run uses one.
 void Start(int argc, char** argv);
 
 }  // namespace posix
