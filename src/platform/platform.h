@@ -158,6 +158,23 @@ void SoundIdle();
 // that flag. Does not block; never fails.
 bool TakeBreak();
 
+// A request from outside the program to end the run.
+enum class EndRequest {
+  kNone,
+  kHangUp,     // the terminal or console window went away: SIGHUP, or a
+               // console's close event
+  kTerminate,  // the system asks programs to end: SIGTERM, or a logoff or
+               // shutdown event
+};
+
+// Returns the request that came since the last call, and clears it. A
+// request waits for this call only while a disk file is open for writing,
+// so that the core can empty that file before the run ends; at any other
+// time it ends the process at once, as it ends any program. One that comes
+// as the file is closed ends the process just after the close. A platform
+// with no such requests always gives kNone. Does not block; never fails.
+EndRequest TakeEndRequest();
+
 // ---------------------------------------------------------------------------
 // Files. Names are bytes as the core formed them: "\" as the separator, at
 // most 255 bytes, none empty, letters in the case they were typed. The
@@ -168,13 +185,16 @@ using Handle = int;
 
 enum class Access { kRead, kWrite };
 
-// Opens an existing file, read-only or write-only, with no sharing
-// restriction. Never creates. kFileNotFound when the file is missing,
-// kPathNotFound when a folder on the way is; a read-only file opened for
-// writing gives kAccessDenied. Does not block.
+// Opens an existing file, read-only or write-only. Never creates.
+// kFileNotFound when the file is missing, kPathNotFound when a folder on the
+// way is; a read-only file opened for writing gives kAccessDenied. A disk
+// file open for writing is kept from every other writer until it is closed
+// (on DOS from 3 on, with SHARE): kSharingViolation when another has it open
+// for writing, the file untouched. Does not block.
 Status Open(const char* name, unsigned len, Access access, Handle* handle);
 
-// Creates a new plain file, open write-only. Does not block.
+// Creates a new plain file, open write-only and kept from other writers as
+// Open keeps one. Does not block.
 // The core calls it only right after an Open of the same name that gave
 // kFileNotFound. A platform may use what that Open found of the name's
 // folders instead of looking them up again (POSIX does: it matches each

@@ -78,13 +78,18 @@ constexpr CodeError kErrorOfDosCode[] = {
     {platform::kGeneralFailure, kErrDeviceIo},
     {platform::kSharingViolation, kErrPermission},
     {platform::kLockViolation, kErrPermission},
+    {platform::kDiskFull, kErrDiskFull},
 };
 
 // Exit statuses besides the error numbers above.
 enum ExitStatus : int {
   kExitDone = 0,            // launch batch written
   kExitNoMailer = 1,        // "No valid mailer specified"
+  kExitHangUp = 129,        // the terminal or console window went away
+                            // while the launch batch was written
   kExitBreak = 130,         // Ctrl+Break (Ctrl+C) at a console line
+  kExitTerminated = 143,    // the system asked TALMO to end while the
+                            // launch batch was written
 };
 
 // Statement positions: each place that can fail has its own number, printed

@@ -194,18 +194,36 @@ int WriteError(platform::Status status, bool disk) {
   return disk ? kErrDiskFull : kErrDeviceIo;
 }
 
+// Stops the run with error after a write of f that cannot be whole; a disk
+// file is emptied first, as far as the platform lets.
+[[noreturn]] void FailWrite(Site site, TextFile* f, int error) {
+  if (f->kind == Kind::kDisk &&
+      platform::Seek(f->handle, 0) == platform::kDone) {
+    platform::Truncate(f->handle);
+  }
+  RunTimeStop(error, site);
+}
+
+// A request from outside to end the run, met while the disk file f is open
+// for writing, fails the write: the run stops with the request's status.
+void CheckEndRequest(Site site, TextFile* f) {
+  switch (platform::TakeEndRequest()) {
+    case platform::EndRequest::kNone:
+      return;
+    case platform::EndRequest::kHangUp:
+      FailWrite(site, f, kExitHangUp);
+    case platform::EndRequest::kTerminate:
+      FailWrite(site, f, kExitTerminated);
+  }
+}
+
 // Hands the bytes of text to the platform in one write.
 void Put(Site site, TextFile* f, platform::Handle handle, Text text) {
   unsigned put = 0;
   platform::Status status =
       platform::Write(handle, text.bytes, text.len, &put);
   if (status == platform::kDone && put == text.len) return;
-  int error = WriteError(status, f->kind == Kind::kDisk);
-  if (f->kind == Kind::kDisk &&
-      platform::Seek(f->handle, 0) == platform::kDone) {
-    platform::Truncate(f->handle);
-  }
-  RunTimeStop(error, site);
+  FailWrite(site, f, WriteError(status, f->kind == Kind::kDisk));
 }
 
 // Ends a record's use of the platform; the record is gone afterwards.
@@ -264,9 +282,7 @@ void Empty(Text name) {
 }  // namespace
 
 void OpenTextFile(Site site, int channel, Text name, Direction direction) {
-  // A name longer than a platform takes is refused whole: cut short, it
-  // would name another file, perhaps in another folder.
-  if (name.len == 0 || name.len > kMaxName) RunTimeStop(kErrBadFileName, site);
+  if (name.len == 0) RunTimeStop(kErrBadFileName, site);
   for (unsigned i = 0; i < name.len; ++i) {
     if (name.at(i) == '*' || name.at(i) == '?') {
       RunTimeStop(kErrBadFileName, site);
@@ -291,6 +307,10 @@ void OpenTextFile(Site site, int channel, Text name, Direction direction) {
     f->kind = d->kind;
     return;
   }
+  // A name longer than a platform takes is refused whole: cut short, it
+  // would name another file, perhaps in another folder. A device ignores
+  // what follows its colon, so only a name that reaches the platform counts.
+  if (name.len > kMaxName) FailOpen(f, kErrBadFileName, site);
   OpenPlatformFile(site, f, name);
 }
 
@@ -344,6 +364,8 @@ void WriteLine(Site site, int channel, Text text) {
       return;
     }
     case Kind::kDisk:
+      CheckEndRequest(site, f);
+      [[fallthrough]];
     case Kind::kCharDevice:
       if (text.len > 0) Put(site, f, f->handle, text);
       Put(site, f, f->handle, kLineEnd);
@@ -376,6 +398,9 @@ void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
 void CloseTextFile(Site site, int channel) {
   TextFile* f = Find(channel);
   if (f == nullptr) return;
+  if (f->kind == Kind::kDisk && f->direction == Direction::kWrite) {
+    CheckEndRequest(site, f);
+  }
   Check(Release(f), site);
 }
 

@@ -11,10 +11,12 @@ enum class Direction { kRead, kWrite };
 // Opens name on channel for reading or writing. Names are matched without
 // regard to the case of a-z. A name that begins with a reserved device
 // ("NULL:", "SCRN:", "CONS:", "KYBD:", "LPT1:"-"LPT3:", "COM1:"-"COM4:")
-// opens that device. Writing empties an existing file, or creates it. Stops
-// with 64 (a name that is empty, longer than 255 bytes or holds "*" or "?"),
-// 55 (channel open), 54 or 244 (device), or the number of the platform's
-// failure.
+// opens that device, whatever follows its colon. Writing empties an existing
+// file, or creates it; the platform keeps other writers out of it until it
+// is closed. Stops with 64 (a name that is empty, holds "*" or "?", or is
+// not a device's and longer than 255 bytes), 55 (channel open), 54 or 244
+// (device), or the number of the platform's failure: 70 when another run
+// has the file open for writing.
 void OpenTextFile(Site site, int channel, Text name, Direction direction);
 
 // The next line, without its end. Stops with 52, 54, 62 (no byte before
@@ -23,8 +25,10 @@ Text ReadLine(Site site, int channel);
 
 // Writes text, then CR LF, each handed to the platform at once. Stops with
 // 52, 54, 61 (disk full), 57 (device full), 244 (printer) or a platform
-// failure. A disk file whose write fails is emptied before the stop, so a
-// file that was meant to be whole is never left holding only part.
+// failure, and with 129 or 143 when the platform has a request from outside
+// to end the run for a disk file. A disk file whose write fails, or is cut
+// short so, is emptied before the stop, so a file that was meant to be
+// whole is never left holding only part.
 void WriteLine(Site site, int channel, Text text);
 
 // Writes text to the process's standard output as it stands, outside the
@@ -43,7 +47,9 @@ void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
                       unsigned count);
 
 // Closes channel; a channel that is not open is no failure. Stops with the
-// platform's failure; the channel is closed all the same.
+// platform's failure; the channel is closed all the same. A request from
+// outside to end the run that came before a disk file written on channel
+// is closed is taken as WriteLine takes it.
 void CloseTextFile(Site site, int channel);
 
 // Closes every open channel, the most recent first, until one fails.

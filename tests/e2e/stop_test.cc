@@ -212,6 +212,14 @@ TEST(Devices, ADeviceAsTheDirectoryTakesTheLaunchBatch) {
                                           : "");
     EXPECT_EQ(run.out, c.on_out ? batch : "");
     EXPECT_EQ(box.Snapshot(), before);
+    // A device takes no notice of what follows its colon, so a name past
+    // 255 bytes is no longer one: a node word of 250 bytes changes nothing.
+    Outcome node = box.Run({c.word, "FDNC", "3", "2"});
+    Outcome long_node = box.Run({c.word, "FDNC", "3", std::string(250, '2')});
+    EXPECT_EQ(long_node.status, c.error);
+    EXPECT_EQ(long_node.terminal, node.terminal);
+    EXPECT_EQ(long_node.out, node.out);
+    EXPECT_EQ(box.Snapshot(), before);
   }
 }
 

@@ -18,8 +18,9 @@ using fake::Fault;
 using fake::Result;
 using fake::World;
 
-// The error number of each DOS extended error code 0 to 33; 34 and above
-// give 75. Written out here from the error table, not taken from the code.
+// The error number of each DOS extended error code 0 to 33; above them
+// 39 (disk full) gives 61 and the others 75. Written out here from the
+// error table, not taken from the code.
 const int kNumberOfCode[34] = {51, 75, 53, 76, 67, 75, 51, 241, 7,  241, 241, 51,
                                51, 51, 68, 68, 75, 74, 53, 70, 68, 71,  51,  72,
                                51, 72, 72, 72, 27, 72, 72, 57, 70, 70};
@@ -30,6 +31,7 @@ int NumberOf(platform::Status status, bool early_codes) {
     return c >= 13 ? 51 : kNumberOfCode[19 + c];
   }
   if (early_codes && status >= 19) return 70;
+  if (status == 39) return 61;
   return status < 34 ? kNumberOfCode[status] : 75;
 }
 

@@ -318,6 +318,9 @@ bool TakeBreak() {
   return pressed;
 }
 
+// Nothing asks a fake run to end: tests/real sends the real signals.
+EndRequest TakeEndRequest() { return EndRequest::kNone; }
+
 Status Open(const char* name, unsigned len, Access access, Handle* handle) {
   std::string key = fake::Key(std::string(name, len));
   Status status = kDone;

@@ -501,6 +501,78 @@ def can_mount():
 
 
 # ---------------------------------------------------------------------------
+# Two nodes that share one launch batch: two node words alike, or IM and
+# FDNC nodes given none. A run that finds the batch open for writing, by
+# HOLD.EXE here, stops with 70 and leaves it as it was, even when the
+# holder shares it with everyone; pairs of runs started at once never
+# leave a torn batch reported as written.
+SHARED_DROP_A = b"1 2400 x 2 y /NONE\r\n"
+SHARED_DROP_B = b"1 16800 x 1234567890 y /ARQ\r\n"
+SHARED_BATCH = {"a": "WILDCAT /B 2400MNP 2 /T",
+                "b": "WILDCAT /B 19200MNP 1234567890 /T"}
+SHARED_PAIRS = 30
+OLD_BATCH = b"@ECHO OFF\r\nWILDCAT /B 2400 1 /T\r\n"
+
+
+def old_batch_kept(r):
+    if r.files:
+        return f"files written: {sorted(r.files)}"
+    return log_line(70, 410, None)(r)
+
+
+def held_runner(case, folder, args):
+    """Runs the case while HOLD.EXE holds wc\\DOWC2.BAT open for writing."""
+    prepare(case, folder)
+    hold = subprocess.Popen(["wine", os.path.join(args.tools, "HOLD.EXE"),
+                             "wc\\DOWC2.BAT"], cwd=folder, env=args.env,
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        held = hold.stdout.readline()
+        r = run_wine(case, folder, args, laid_out=True)
+    finally:
+        hold.stdin.close()
+        hold.wait(timeout=60)
+    if held != b"held\r\n":
+        r.status = f"HOLD.EXE did not hold the batch: {held!r}"
+    return r
+
+
+def pairs_runner(case, folder, args):
+    """SHARED_PAIRS pairs of runs, the nodes a and b of one launch batch,
+    each pair started at once. The result's status is 0 when every pair
+    was right, else the first wrong pair, as text."""
+    wrong, met = None, 0
+    for i in range(SHARED_PAIRS):
+        lay_out(folder, {"a/DOBBS.BAT": SHARED_DROP_A,
+                         "b/DOBBS.BAT": SHARED_DROP_B,
+                         "wc/DOWC2.BAT": OLD_BATCH})
+        runs = [subprocess.Popen(["wine", args.talmo_exe, "..\\wc", "fdnc",
+                                  "3", "2"], cwd=os.path.join(folder, n),
+                                 env=args.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL,
+                                 start_new_session=True) for n in "ab"]
+        status = {n: p.wait(timeout=60) for n, p in zip("ab", runs)}
+        batch = read(os.path.join(folder, "wc", "DOWC2.BAT"))
+        met += 70 in status.values()
+        written = [n for n in "ab" if status[n] == 0]
+        whole = [n for n in written if not harness.line2_errors(
+            {"b": batch}, "b", SHARED_BATCH[n])]
+        if sorted(status.values()) not in ([0, 0], [0, 70]) or not whole:
+            wrong = wrong or f"pair {i}: statuses {status}, batch {batch!r}"
+    print(f"pairs on one launch batch: {SHARED_PAIRS}, "
+          f"one run stopped with 70: {met}", flush=True)
+    return Result(wrong or 0, {}, [], folder=folder)
+
+
+SHARED = [
+    (Case("held-batch", ["wc", "fdnc", "3", "2"],
+          {DROP: SHARED_DROP_A, "wc/DOWC2.BAT": OLD_BATCH}, posix=False,
+          status=70, screen=None, check=old_batch_kept), held_runner),
+    (Case("pairs-at-once", [], {}, posix=False, screen=None), pairs_runner),
+]
+
 # Groups and the runs
 
 
@@ -537,6 +609,7 @@ GROUPS = {
     "launch": [(c, batch_runner(lines, False)) for c, lines in LAUNCH],
     "break": [(c, break_runner) for c in BREAK],
     "disk": [(c, disk_runner) for c in DISK],
+    "shared": SHARED,
 }
 
 

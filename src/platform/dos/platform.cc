@@ -207,6 +207,9 @@ void SoundIdle() { SpeakerOff(); }
 
 bool TakeBreak() { return dos::TakeBreak(); }
 
+// Nothing on DOS asks a program to end.
+EndRequest TakeEndRequest() { return EndRequest::kNone; }
+
 // ---------------------------------------------------------------------------
 // Files
 
@@ -241,13 +244,23 @@ Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
 
 }  // namespace
 
+// From DOS 3 on a file is opened for writing in the deny-write sharing mode,
+// which SHARE holds every other open for writing off with a sharing
+// violation; DOS 2 has no sharing modes.
 Status Open(const char* name, unsigned len, Access access, Handle* handle) {
-  unsigned mode = access == Access::kRead ? 0x3d00 : 0x3d01;
+  unsigned mode = access == Access::kRead  ? 0x3d00
+                  : dos::Version() < 3     ? 0x3d01
+                                           : 0x3d21;
   return OpenName(mode, name, len, handle);
 }
 
+// Creating opens in the compatibility mode, which keeps no other run out:
+// from DOS 3 on the new file is opened again as Open opens it.
 Status Create(const char* name, unsigned len, Handle* handle) {
-  return OpenName(0x3c00, name, len, handle);
+  Status status = OpenName(0x3c00, name, len, handle);
+  if (status != kDone || dos::Version() < 3) return status;
+  Close(*handle);
+  return Open(name, len, Access::kWrite, handle);
 }
 
 Status IsCharDevice(Handle handle, bool* is_device) {

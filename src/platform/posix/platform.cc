@@ -1,7 +1,7 @@
 // platform.cc - TALMO's platform layer for POSIX systems, as Linux has
 // them: the terminal as the console, a timed wait for the beep, SIGINT as
-// the break key, and DOS file names over a file system that distinguishes
-// case.
+// the break key, SIGHUP and SIGTERM as requests to end, and DOS file names
+// over a file system that distinguishes case.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -22,6 +22,10 @@ namespace {
 
 int g_argc = 0;
 char** g_argv = nullptr;
+// The regular file open for writing, -1 for none, and the signal that asked
+// to end the run while it was open, 0 for none.
+volatile sig_atomic_t g_written = -1;
+volatile sig_atomic_t g_end_signal = 0;
 
 // Every text value of a run lives here, each at its longest. On x86-64 it
 // goes in the large-data bss, which follows all other data: the program's
@@ -41,6 +45,22 @@ char g_text_space[platform::kTextSpaceSize];
 // opens a file with all three open never asks: the system gives the lowest
 // free number, so a file above them shows that they are open.
 bool g_standard_open = false;
+
+// Ends the process of signal_number, as if TALMO had no handler for it.
+void DieOf(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);  // in a handler, delivered as the handler returns
+}
+
+// SIGHUP and SIGTERM wait for the core while a file is open for writing,
+// which it empties before the run ends; at other times they end it at once.
+void OnEnd(int signal_number) {
+  if (g_written < 0) {
+    DieOf(signal_number);
+  } else {
+    g_end_signal = signal_number;
+  }
+}
 
 // Opens each closed standard handle on /dev/null, the first time only. One
 // poll asks after all three: a closed handle comes back as POLLNVAL.
@@ -86,6 +106,14 @@ void Start(int argc, char** argv) {
   sigaddset(&held, SIGPIPE);
   sigaddset(&held, SIGXFSZ);
   sigprocmask(SIG_BLOCK, &held, nullptr);
+  // Handled: SIGHUP and SIGTERM end a run, but wait for the core while a
+  // file is open for writing (OnEnd).
+  struct sigaction on_end = {};
+  on_end.sa_handler = OnEnd;
+  on_end.sa_flags = SA_RESTART;
+  sigemptyset(&on_end.sa_mask);
+  sigaction(SIGHUP, &on_end, nullptr);
+  sigaction(SIGTERM, &on_end, nullptr);
 }
 
 }  // namespace posix
@@ -103,8 +131,8 @@ Status FromErrno(int error) {
     case ENOENT: return kFileNotFound;
     case ENOTDIR: case ELOOP: case ENAMETOOLONG: return kPathNotFound;
     case EMFILE: case ENFILE: return kTooManyOpenFiles;
-    case EACCES: case EPERM: case EISDIR: case ENOSPC: case EDQUOT:
-      return kAccessDenied;
+    case EACCES: case EPERM: case EISDIR: return kAccessDenied;
+    case ENOSPC: case EDQUOT: return kDiskFull;
     case EBADF: return kInvalidHandle;
     case ENOMEM: return kInsufficientMemory;
     case EROFS: return kWriteProtected;
@@ -272,6 +300,14 @@ bool TakeBreak() {
   return true;
 }
 
+EndRequest TakeEndRequest() {
+  int signal_number = g_end_signal;
+  g_end_signal = 0;
+  if (signal_number == SIGHUP) return EndRequest::kHangUp;
+  if (signal_number == SIGTERM) return EndRequest::kTerminate;
+  return EndRequest::kNone;
+}
+
 // ---------------------------------------------------------------------------
 // Files. A DOS name becomes a path: "\" is "/", and a name or folder that
 // does not exist as written is found by a directory entry that differs only
@@ -435,8 +471,9 @@ bool ReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 // What the layer knows of each file it has open, so that a run asks the
 // system nothing twice: the type of a file cannot change while it is open,
 // and only this process moves its position, as no handle is shared or
-// passed on. The end is the size as this run left it: the launch batch
-// belongs to one node, and nothing else writes it during a run.
+// passed on. The end is the size as this run left it, known only once it
+// has set it: a file open for writing is locked against every other run,
+// but a size read before the lock was taken may be another run's.
 struct OpenFile {
   Handle fd;        // -1: a free record
   mode_t type;      // the S_IFMT bits
@@ -459,14 +496,29 @@ OpenFile* Record(Handle fd) {
 OpenFile* Known(Handle fd) { return fd < 0 ? nullptr : Record(fd); }
 
 // Takes fd, just opened at position 0, into a free record; closes it when
-// there is none.
-Status Keep(int fd, mode_t type, off_t end, Handle* handle) {
+// there is none. A regular file open for writing is first locked against
+// every other run that writes it: kSharingViolation when one holds it, the
+// file untouched. The lock goes with the file's close.
+Status Keep(int fd, mode_t type, Access access, off_t end, Handle* handle) {
   OpenFile* f = Record(-1);
-  if (f == nullptr) {
+  Status status = f == nullptr ? kTooManyOpenFiles : kDone;
+  bool written = access == Access::kWrite && type == S_IFREG;
+  if (status == kDone && written) {
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd, F_SETLK, &whole) != 0) {
+      status = errno == EACCES || errno == EAGAIN ? kSharingViolation
+                                                  : FromErrno(errno);
+    }
+    end = -1;
+  }
+  if (status != kDone) {
     close(fd);
-    return kTooManyOpenFiles;
+    return status;
   }
   *f = OpenFile{fd, type, 0, end};
+  if (written) g_written = fd;
   *handle = fd;
   return kDone;
 }
@@ -498,8 +550,8 @@ Status OpenPath(const char* path, Access access, Handle* handle) {
     close(fd);
     return status;
   }
-  return Keep(fd, st.st_mode & S_IFMT, S_ISREG(st.st_mode) ? st.st_size : -1,
-              handle);
+  return Keep(fd, st.st_mode & S_IFMT, access,
+              S_ISREG(st.st_mode) ? st.st_size : -1, handle);
 }
 
 // What Open learnt of the name it was last given when it found the file
@@ -569,12 +621,12 @@ Status Create(const char* name, unsigned len, Handle* handle) {
     if (stat(folder, &st) != 0) return FromErrno(errno);
   }
   if (ReadOnly(st)) return kAccessDenied;
-  // O_EXCL: this run made the file, so it is a plain one and empty.
+  // O_EXCL: this run made the file, so it is a plain one.
   int fd = AboveStandard(
       open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666));
   if (fd < 0 && errno == EEXIST) return OpenPath(path, Access::kWrite, handle);
   if (fd < 0) return FromErrno(errno);
-  return Keep(fd, S_IFREG, 0, handle);
+  return Keep(fd, S_IFREG, Access::kWrite, 0, handle);
 }
 
 Status IsCharDevice(Handle handle, bool* is_device) {
@@ -656,12 +708,7 @@ Status Truncate(Handle handle) {
   if (f->position < 0 && (f->position = lseek(handle, 0, SEEK_CUR)) < 0) {
     return FromErrno(errno);
   }
-  if (f->end < 0) {
-    struct stat st;
-    if (fstat(handle, &st) != 0) return FromErrno(errno);
-    f->end = st.st_size;
-  }
-  // Already the end: a file just written from its start, or a new one.
+  // Already the end: a file that this run emptied and then wrote.
   if (f->end == f->position) return kDone;
   if (ftruncate(handle, f->position) != 0) {
     f->end = -1;
@@ -671,9 +718,16 @@ Status Truncate(Handle handle) {
   return kDone;
 }
 
+// A request to end that came while the file was open for writing, and that
+// the core did not take, ends the process once the file is closed.
 Status Close(Handle handle) {
   if (OpenFile* f = Known(handle)) f->fd = -1;
-  return close(handle) == 0 ? kDone : FromErrno(errno);
+  Status status = close(handle) == 0 ? kDone : FromErrno(errno);
+  if (handle == g_written) {
+    g_written = -1;
+    if (g_end_signal != 0) DieOf(g_end_signal);
+  }
+  return status;
 }
 
 // write(2) reports a full disk itself, as a short write or ENOSPC.

@@ -9,8 +9,9 @@ namespace posix {
 
 // Keeps the arguments as the command tail and holds back SIGINT, SIGPIPE
 // and SIGXFSZ: a SIGINT pending is the break flag, and a broken pipe or the
-// file size limit is a failed write. A standard handle that the caller
-// closed is opened on /dev/null later, before the run uses one.
+// file size limit is a failed write. SIGHUP and SIGTERM are requests to end
+// the run, as platform::TakeEndRequest says. A standard handle that the
+// caller closed is opened on /dev/null later, before the run uses one.
 void Start(int argc, char** argv);
 
 }  // namespace posix

@@ -1,7 +1,8 @@
 // platform.cc - TALMO's platform layer for Windows, on kernel32 alone: the
 // console as cells (standard error when there is no console), a timed wait
-// for the beep, Ctrl+C and Ctrl+Break as the break key, and DOS names as
-// Windows names in code page 437, whatever code page the machine uses.
+// for the beep, Ctrl+C and Ctrl+Break as the break key, the console's close,
+// logoff and shutdown events as requests to end, and DOS names as Windows
+// names in code page 437, whatever code page the machine uses.
 #include <windows.h>
 
 #include "platform/ascii.h"
@@ -16,16 +17,39 @@ constexpr UINT kCodePage = 437;
 
 volatile LONG g_break = 0;  // set on the handler's own thread
 
+// Whether a disk file is open for writing; the request to end that came
+// (a platform::EndRequest), and whether the core has taken it. The handler
+// holds g_write_opens from the request on, so that no file is opened for
+// writing after it.
+volatile LONG g_writing = 0;
+volatile LONG g_end = 0;
+volatile LONG g_end_taken = 0;
+CRITICAL_SECTION g_write_opens;
+HANDLE g_written = INVALID_HANDLE_VALUE;
+
 // Every text value of a run lives here, each at its longest.
 char g_text_space[platform::kTextSpaceSize];
 
 // The layer's clock: the performance counter since Start, at its rate.
 LARGE_INTEGER g_clock_start, g_clock_rate;
 
+// Ctrl+C and Ctrl+Break set the break flag. A close, logoff or shutdown
+// waits while a disk file is open for writing, for the core to empty it and
+// end the run (Windows gives a handler seconds, the run needs moments); at
+// other times, or once the file is closed whole, Windows ends the process
+// as it ends any program.
 BOOL WINAPI OnControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  InterlockedExchange(&g_break, 1);
-  return TRUE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    InterlockedExchange(&g_break, 1);
+    return TRUE;
+  }
+  platform::EndRequest request = event == CTRL_CLOSE_EVENT
+                                     ? platform::EndRequest::kHangUp
+                                     : platform::EndRequest::kTerminate;
+  EnterCriticalSection(&g_write_opens);  // never left
+  InterlockedExchange(&g_end, static_cast<LONG>(request));
+  while (g_writing != 0 || g_end_taken != 0) Sleep(1);
+  return FALSE;
 }
 
 HANDLE ToWindows(platform::Handle handle) {
@@ -43,6 +67,7 @@ namespace win32 {
 void Start() {
   QueryPerformanceFrequency(&g_clock_rate);
   QueryPerformanceCounter(&g_clock_start);
+  InitializeCriticalSection(&g_write_opens);
   SetConsoleCtrlHandler(OnControl, TRUE);
   // A drive with no disk in it fails the call: Windows asks nobody.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -317,6 +342,12 @@ void SoundIdle() {}  // the tone has ended before Beep returns
 
 bool TakeBreak() { return InterlockedExchange(&g_break, 0) != 0; }
 
+EndRequest TakeEndRequest() {
+  LONG request = InterlockedExchange(&g_end, 0);
+  if (request != 0) InterlockedExchange(&g_end_taken, 1);
+  return static_cast<EndRequest>(request);
+}
+
 // ---------------------------------------------------------------------------
 // Files. A DOS name becomes a Windows name through code page 437; Windows
 // itself matches names without regard to case.
@@ -353,25 +384,37 @@ void UpperCaseLastPart(WCHAR* name) {
   for (; *last != 0; ++last) *last = ascii::Upper(*last);
 }
 
-// Opens or creates name with the given disposition, sharing with everyone.
-// Windows lets root under wine write a read-only file, so the attribute is
-// checked here before any write.
-Status OpenWide(const WCHAR* name, Access access, DWORD disposition,
-                Handle* handle) {
-  if (access == Access::kWrite) {
-    DWORD attributes = GetFileAttributesW(name);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return kAccessDenied;
-    }
-  }
-  HANDLE h = CreateFileW(
-      name, access == Access::kRead ? GENERIC_READ : GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-      FILE_ATTRIBUTE_NORMAL, nullptr);
+// Opens name for reading, sharing with everyone.
+Status OpenForReading(const WCHAR* name, Handle* handle) {
+  HANDLE h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   *handle = FromWindows(h);
   return kDone;
+}
+
+// Opens or creates name for writing, with the given disposition, shared
+// with readers only: another writer's open fails with a sharing violation,
+// and so does this one while another writer has the file open. Windows lets
+// root under wine write a read-only file, so the attribute is checked here
+// before any write.
+Status OpenForWriting(const WCHAR* name, DWORD disposition, Handle* handle) {
+  DWORD attributes = GetFileAttributesW(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return kAccessDenied;
+  }
+  EnterCriticalSection(&g_write_opens);
+  HANDLE h = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  Status status = h == INVALID_HANDLE_VALUE ? LastError() : kDone;
+  if (status == kDone && GetFileType(h) == FILE_TYPE_DISK) {
+    g_written = h;
+    InterlockedExchange(&g_writing, 1);
+  }
+  LeaveCriticalSection(&g_write_opens);
+  if (status == kDone) *handle = FromWindows(h);
+  return status;
 }
 
 bool IsDisk(Handle handle) {
@@ -384,7 +427,8 @@ Status Open(const char* name, unsigned len, Access access, Handle* handle) {
   WCHAR wide[kMaxName];
   Status status = ToWide(name, len, wide);
   if (status != kDone) return status;
-  return OpenWide(wide, access, OPEN_EXISTING, handle);
+  return access == Access::kRead ? OpenForReading(wide, handle)
+                                 : OpenForWriting(wide, OPEN_EXISTING, handle);
 }
 
 Status Create(const char* name, unsigned len, Handle* handle) {
@@ -392,10 +436,10 @@ Status Create(const char* name, unsigned len, Handle* handle) {
   Status status = ToWide(name, len, wide);
   if (status != kDone) return status;
   UpperCaseLastPart(wide);
-  status = OpenWide(wide, Access::kWrite, CREATE_NEW, handle);
+  status = OpenForWriting(wide, CREATE_NEW, handle);
   // Made meanwhile by someone else: it is the file to write.
   if (status == kFileExists) {
-    status = OpenWide(wide, Access::kWrite, OPEN_EXISTING, handle);
+    status = OpenForWriting(wide, OPEN_EXISTING, handle);
   }
   return status;
 }
@@ -467,7 +511,13 @@ Status Truncate(Handle handle) {
 }
 
 Status Close(Handle handle) {
-  return CloseHandle(ToWindows(handle)) ? kDone : LastError();
+  HANDLE h = ToWindows(handle);
+  Status status = CloseHandle(h) ? kDone : LastError();
+  if (h == g_written) {
+    g_written = INVALID_HANDLE_VALUE;
+    InterlockedExchange(&g_writing, 0);
+  }
+  return status;
 }
 
 // WriteFile reports a full disk itself, as ERROR_DISK_FULL.

@@ -8,9 +8,10 @@
 namespace win32 {
 
 // Starts the layer's clock, installs the console control handler (Ctrl+C
-// and Ctrl+Break set the break flag and end nothing) and turns off
-// Windows' own "insert a disk" boxes, so that a device failure only fails
-// the call.
+// and Ctrl+Break set the break flag and end nothing; a close, logoff or
+// shutdown is a request to end, as platform::TakeEndRequest says) and
+// turns off Windows' own "insert a disk" boxes, so that a device failure
+// only fails the call.
 void Start();
 
 }  // namespace win32
