@@ -68,6 +68,7 @@ CF, PF, AF, ZF, SF, TF, IF, DF, OF = 0, 2, 4, 6, 7, 8, 9, 10, 11
 MEMORY = 1 << 20
 PSP_SEGMENT = 0x1000          # where the small DOS loads the program
 BIOS_DATA = 0x400
+VIDEO = 0xB8000               # the colour text screen
 STEP_LIMIT = 5_000_000        # a run that never ends is refused
 
 
@@ -450,6 +451,12 @@ class Machine:
             return 51
         if 0xD0 <= op <= 0xD3:                  # shifts and rotates
             return self.shift(op, so, start)
+        if op == 0xE3:                          # JCXZ
+            d = self.fetch8()
+            if r[CX] == 0:
+                self.ip = (self.ip + (d - 256 if d & 0x80 else d)) & 0xFFFF
+                return 18
+            return 6
         if op == 0xE8:                          # CALL near
             d = self.fetch16()
             self.push(self.ip)
@@ -676,7 +683,7 @@ def signed(v, bits):
 
 DOS_VERSION = 0x0005              # DOS 5.0: AL major, AH minor
 CON_INFO = 0x80D3                 # a console handle's device information
-FILE_NOT_FOUND, PATH_NOT_FOUND, BAD_HANDLE = 2, 3, 6
+FILE_NOT_FOUND, PATH_NOT_FOUND, ACCESS_DENIED, BAD_HANDLE = 2, 3, 5, 6
 STANDARD_HANDLES = 5
 
 
@@ -686,8 +693,9 @@ class Dos:
 
     def __init__(self, folder):
         self.folder = folder
-        self.files = {}           # handle -> [host file, device info]
-        self.calls = 0
+        # handle -> [host file, device information, may read, may write]
+        self.files = {}
+        self.calls = []           # AX of each call
         self.last_error = 0
         self.output = bytearray()
         self.status = None
@@ -723,17 +731,18 @@ class Dos:
         m.r[AX] = code
         m.f[CF] = 1
 
-    def new_handle(self, m, host):
+    def new_handle(self, m, host, reads, writes):
         n = STANDARD_HANDLES
         while n in self.files:
             n += 1
-        self.files[n] = [host, 0x0042]   # on drive C:, not written yet
+        # On drive C:, not written yet.
+        self.files[n] = [host, 0x0042, reads, writes]
         m.r[AX] = n
         m.f[CF] = 0
 
     def int21(self, m):
-        self.calls += 1
         r = m.r
+        self.calls.append(r[AX])
         ah, al = r[AX] >> 8, r[AX] & 0xFF
         if ah == 0x30:
             r[AX], r[BX], r[CX] = DOS_VERSION, 0, 0
@@ -751,13 +760,15 @@ class Dos:
                 if entry and entry[0]:
                     entry[0].close()
         elif ah == 0x3F:
-            entry = self.handle(m)
+            entry = self.handle(m, 2)
             if entry is not None:
-                data = entry[0].read(r[CX]) if entry[0] else b""
+                if entry[0] is None:
+                    raise Refusal("a read from device handle %d" % r[BX])
+                data = entry[0].read(r[CX])
                 m.mem[m.addr(DS, r[DX]):m.addr(DS, r[DX]) + len(data)] = data
                 r[AX] = len(data)
         elif ah == 0x40:
-            entry = self.handle(m)
+            entry = self.handle(m, 3)
             if entry is not None:
                 start = m.addr(DS, r[DX])
                 data = bytes(m.mem[start:start + r[CX]])
@@ -795,12 +806,16 @@ class Dos:
         else:
             raise Refusal("int 21h service %04Xh" % r[AX])
 
-    def handle(self, m):
+    def handle(self, m, access=None):
         """The entry of handle BX with carry clear, or None after failing
-        the call with an invalid handle."""
+        the call: an invalid handle, or one not open for the access (2 for
+        reading, 3 for writing) that it needs."""
         entry = self.files.get(m.r[BX])
         if entry is None:
             self.fail(m, BAD_HANDLE)
+            return None
+        if access is not None and not entry[access]:
+            self.fail(m, ACCESS_DENIED)
             return None
         m.f[CF] = 0
         return entry
@@ -813,14 +828,15 @@ class Dos:
                 raise Refusal("int 21h 3Ch with attribute %04Xh" % m.r[CX])
             if not folder_exists:
                 return self.fail(m, PATH_NOT_FOUND)
-            return self.new_handle(m, open(path, "w+b"))
+            return self.new_handle(m, open(path, "w+b"), True, True)
         if al not in (0, 1):
             raise Refusal("int 21h 3Dh mode %02Xh" % al)
         if not folder_exists:
             return self.fail(m, PATH_NOT_FOUND)
         if not os.path.isfile(path):
             return self.fail(m, FILE_NOT_FOUND)
-        self.new_handle(m, open(path, "rb" if al == 0 else "r+b"))
+        self.new_handle(m, open(path, "rb" if al == 0 else "r+b"), al == 0,
+                        al == 1)
 
 
 def int10(m):
@@ -933,10 +949,11 @@ class Routines:
             self.returned(m)
 
 
-def run(com_file, folder, args, map_file=None):
+def run(com_file, folder, args, map_file=None, step_limit=STEP_LIMIT):
     """Runs com_file with command tail args (a list of words) in folder;
-    a dict of the counts, the exit status and what went to the console,
-    and with map_file the routines' clocks."""
+    a dict of the counts, the exit status, what went to standard output
+    and the characters of the text screen, and with map_file the routines'
+    clocks. A run past step_limit instructions is refused."""
     with open(com_file, "rb") as f:
         image = f.read()
     if len(image) > 0xFF00 - 0x100:
@@ -956,7 +973,7 @@ def run(com_file, folder, args, map_file=None):
     m.ip = 0x100
     m.r[SP] = 0xFFFE
     for n in (0, 1, 2, 3, 4):
-        dos.files[n] = [None, CON_INFO if n < 3 else 0x80C0]
+        dos.files[n] = [None, CON_INFO if n < 3 else 0x80C0, True, True]
     m.interrupts = {0x21: dos.int21, 0x10: int10, 0x16: int16}
     routines = Routines(map_file) if map_file else None
     if routines:
@@ -964,16 +981,20 @@ def run(com_file, folder, args, map_file=None):
         m.on_call = routines.called
         routines.called(m, 0, 0x10000)
         routines.calls[routines.at(m.ip)] = 0
-    while dos.status is None:
-        if m.instructions >= STEP_LIMIT:
-            raise Refusal("no end after %d instructions" % STEP_LIMIT)
-        m.step()
-    for entry in dos.files.values():
-        if entry[0]:
-            entry[0].close()
+    try:
+        while dos.status is None:
+            if m.instructions >= step_limit:
+                raise Refusal("no end after %d instructions" % step_limit)
+            m.step()
+    finally:
+        for entry in dos.files.values():
+            if entry[0]:
+                entry[0].close()
     result = {"status": dos.status, "instructions": m.instructions,
-              "clocks": m.clocks, "dos_calls": dos.calls,
-              "repeats": m.repeats, "output": bytes(dos.output)}
+              "clocks": m.clocks, "dos_calls": len(dos.calls),
+              "dos_trace": dos.calls,
+              "repeats": m.repeats, "output": bytes(dos.output),
+              "screen": bytes(m.mem[VIDEO:VIDEO + 80 * 25 * 2:2])}
     if routines:
         routines.finish(m)
         result["inclusive"] = routines.inclusive
@@ -1019,9 +1040,10 @@ def main():
         result = run(a.com, a.folder, a.args, a.map)
     except (Refusal, OSError) as e:
         sys.exit("count8086: %s" % e)
-    print("status %d, %d instructions, %d clocks, %d DOS calls" % (
+    print("status %d, %d instructions, %d clocks, %d DOS calls: %s" % (
         result["status"], result["instructions"], result["clocks"],
-        result["dos_calls"]))
+        result["dos_calls"], " ".join("%04X" % ax for ax in
+                                      result["dos_trace"])))
     if a.map:
         total = result["clocks"]
         print("  with callees     own     calls  routine")
