@@ -22,7 +22,9 @@ struct TextFile {
   unsigned long start;  // file offset of buffer[0]
   unsigned index;       // next byte to deliver
   unsigned fill;        // valid bytes in buffer
-  char buffer[kPieceSize];
+  char* buffer;         // own, or a read-back's larger one
+  unsigned piece;       // bytes one read asks for: the buffer's size
+  char own[kPieceSize];
 };
 
 // TALMO keeps one channel open at a time; the pool has room to spare.
@@ -144,7 +146,7 @@ void OpenPlatformFile(Site site, TextFile* f, Text name) {
   } else if (device) {
     CheckOpen(f, platform::SetRawInput(f->handle), site);
   } else {
-    CheckOpen(f, platform::Read(f->handle, f->buffer, kPieceSize, &f->fill),
+    CheckOpen(f, platform::Read(f->handle, f->buffer, f->piece, &f->fill),
               site);
   }
 }
@@ -158,7 +160,7 @@ int Peek(Site site, TextFile* f) {
     f->fill = 0;
     if (f->kind == Kind::kDisk) {
       Check(platform::Seek(f->handle, f->start), site);
-      Check(platform::Read(f->handle, f->buffer, kPieceSize, &f->fill), site);
+      Check(platform::Read(f->handle, f->buffer, f->piece, &f->fill), site);
     } else {
       Check(platform::Read(f->handle, f->buffer, 1, &f->fill), site);
     }
@@ -202,16 +204,16 @@ platform::Status Release(TextFile* f) {
 const Text kLineEnd = Lit("\r\n");
 
 // Whether the next bytes of f, open for reading, are text; takes them when
-// they are. Compares what the buffer holds in one go, a piece at a time:
-// on DOS a byte at a time would cost the run more than its file calls.
+// they are. Compares what the buffer holds in one block compare, a piece
+// at a time: on DOS a byte at a time would cost the run more than its file
+// calls.
 bool Holds(Site site, TextFile* f, Text text) {
   for (unsigned done = 0; done < text.len;) {
     if (Peek(site, f) < 0) return false;  // refills a used-up buffer
     unsigned n = f->fill - f->index;
     if (n > text.len - done) n = text.len - done;
-    const char* have = f->buffer + f->index;
-    for (unsigned i = 0; i < n; ++i) {
-      if (have[i] != text.bytes[done + i]) return false;
+    if (__builtin_memcmp(f->buffer + f->index, text.bytes + done, n) != 0) {
+      return false;
     }
     f->index += n;
     done += n;
@@ -240,9 +242,10 @@ void Empty(Text name) {
   platform::Close(handle);
 }
 
-}  // namespace
-
-void OpenTextFile(Site site, int channel, Text name, Direction direction) {
+// Opens channel as OpenTextFile does, its reads asking for piece bytes at a
+// time into buffer; with no buffer, for kPieceSize into the record's own.
+void OpenChannel(Site site, int channel, Text name, Direction direction,
+                 char* buffer, unsigned piece) {
   // A name longer than a platform takes is refused whole: cut short, it
   // would name another file, perhaps in another folder.
   if (name.len == 0 || name.len > kMaxName) RunTimeStop(kErrBadFileName, site);
@@ -261,7 +264,12 @@ void OpenTextFile(Site site, int channel, Text name, Direction direction) {
     }
   }
   if (f == nullptr) RunTimeStop(kErrOutOfMemory, site);
-  *f = TextFile{g_open, true, channel, direction, Kind::kDisk, -1, 0, 0, 0, {}};
+  *f = TextFile{g_open, true, channel, direction, Kind::kDisk, -1, 0, 0, 0,
+                buffer, piece, {}};
+  if (buffer == nullptr) {
+    f->buffer = f->own;
+    f->piece = kPieceSize;
+  }
   g_open = f;
 
   if (const Device* d = FindDevice(name)) {
@@ -271,6 +279,12 @@ void OpenTextFile(Site site, int channel, Text name, Direction direction) {
     return;
   }
   OpenPlatformFile(site, f, name);
+}
+
+}  // namespace
+
+void OpenTextFile(Site site, int channel, Text name, Direction direction) {
+  OpenChannel(site, channel, name, direction, nullptr, 0);
 }
 
 Text ReadLine(Site site, int channel) {
@@ -334,10 +348,22 @@ void WriteStandardOutput(Site site, Text text) {
   RunTimeStop(WriteError(status, !device), site);
 }
 
+// The batch is read back in one read where the free text space holds it
+// and one byte more, which shows a file longer than the lines.
 void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
                       unsigned count) {
   if (!platform::WritesNeedReadBack() || FindDevice(name) != nullptr) return;
-  OpenTextFile(site, channel, name, Direction::kRead);
+  unsigned long whole = 1;
+  for (unsigned i = 0; i < count; ++i) whole += lines[i].len + kLineEnd.len;
+  unsigned long room = 0;
+  char* spare = SpareTextSpace(&room);
+  if (room < whole) whole = room;
+  if (whole > kPieceSize) {
+    OpenChannel(site, channel, name, Direction::kRead, spare,
+                static_cast<unsigned>(whole));
+  } else {
+    OpenTextFile(site, channel, name, Direction::kRead);
+  }
   TextFile* f = Find(channel);
   bool same = f->kind != Kind::kDisk || HoldsLines(site, f, lines, count);
   CloseTextFile(site, channel);
