@@ -348,22 +348,18 @@ void WriteStandardOutput(Site site, Text text) {
   RunTimeStop(WriteError(status, !device), site);
 }
 
-// The batch is read back in one read where the free text space holds it
-// and one byte more, which shows a file longer than the lines.
+// The file is read back into the free text space, as much as one text
+// holds at a time: a launch batch in one read. With less room than the
+// record's own buffer, it is read into that.
 void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
                       unsigned count) {
   if (!platform::WritesNeedReadBack() || FindDevice(name) != nullptr) return;
-  unsigned long whole = 1;
-  for (unsigned i = 0; i < count; ++i) whole += lines[i].len + kLineEnd.len;
-  unsigned long room = 0;
+  unsigned long room;
   char* spare = SpareTextSpace(&room);
-  if (room < whole) whole = room;
-  if (whole > kPieceSize) {
-    OpenChannel(site, channel, name, Direction::kRead, spare,
-                static_cast<unsigned>(whole));
-  } else {
-    OpenTextFile(site, channel, name, Direction::kRead);
-  }
+  if (room > kMaxText) room = kMaxText;
+  if (room <= kPieceSize) spare = nullptr;
+  OpenChannel(site, channel, name, Direction::kRead, spare,
+              static_cast<unsigned>(room));
   TextFile* f = Find(channel);
   bool same = f->kind != Kind::kDisk || HoldsLines(site, f, lines, count);
   CloseTextFile(site, channel);

@@ -270,12 +270,6 @@ Status HandleCall(dos::Regs* r, Known* k) {
   return status;
 }
 
-// Moves where a handle stands on by n bytes read or written.
-[[gnu::noinline]] void Advance(Known* k, unsigned n) {
-  k->position += n;
-  if (k->position < n) k->flags &= kDisk;
-}
-
 constexpr unsigned kIsDevice = 0x80;   // device information: a device
 constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
 constexpr unsigned kRawMode = 0x20;    // for a device: no translation
@@ -376,19 +370,21 @@ Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
   status = HandleCall(&r, k);
   if (status != kDone) return status;
   *got = r.ax;
-  Advance(k, r.ax);
+  k->position += r.ax;
+  if (k->position < r.ax) k->flags &= kDisk;
   if (r.ax < n && (k->flags & kDisk)) k->flags |= kAtEnd;
   return kDone;
 }
 
-// Written at the end, a file's end moves with the handle.
+// A write forgets where the handle stands; written at the end, the file's
+// end moves with it.
 Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
   Known* k = KnownOf(handle);
+  k->flags &= kDisk | kAtEnd;
   dos::Regs r{0x4000, static_cast<unsigned>(handle), n,
               reinterpret_cast<unsigned>(buf)};
   Status status = HandleCall(&r, k);
   *put = status == kDone ? r.ax : 0;
-  Advance(k, *put);
   return status;
 }
 
