@@ -65,17 +65,14 @@ Status FileCall(dos::Regs* r) {
 // ---------------------------------------------------------------------------
 // Process
 
+// The tail ends at its CR or after the length DOS gives, at most 127.
 unsigned long CommandTail(char* buf, unsigned long cap) {
   const unsigned char* tail = com_psp + 0x81;
-  unsigned long len = com_psp[0x80];
-  if (len > 127) len = 127;
-  for (unsigned long i = 0; i < len; ++i) {
-    if (tail[i] == '\r') {
-      len = i;
-      break;
-    }
-    if (i < cap) buf[i] = static_cast<char>(tail[i]);
-  }
+  unsigned most = com_psp[0x80];
+  if (most > 127) most = 127;
+  unsigned len = 0;
+  while (len < most && tail[len] != '\r') ++len;
+  __builtin_memcpy(buf, tail, cap < len ? static_cast<unsigned>(cap) : len);
   return len;
 }
 
