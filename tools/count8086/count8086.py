@@ -8,7 +8,9 @@ refuses every other byte it meets, so that a count never rests on a guess.
 It is the 8086's instruction set, not a later processor's: PUSH SP pushes
 the value SP has after the push, shifts take all of CL, PUSHF gives the top
 four flag bits set, and the bytes that the 186 made new instructions are
-refused.
+refused. (An emulator's x86, such as unicorn's, is a 386 or later in 16-bit
+mode, whose PUSH SP, shift counts and new opcodes are not the 8086's, and
+counts no clocks: these would need a decoder of their own all the same.)
 
 Clocks, from the 8086's instruction timing table, are the base clocks of
 each form, the effective-address clocks of its memory operand (5 to 12,
@@ -20,7 +22,8 @@ INT is its 51 clocks: the work of DOS and the BIOS is not the program's.
 DOS and the BIOS are a small model too: the int 21h services these
 programs make (30h, 25h, 35h, 3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h, 4400h, 4401h,
 4Ch, 59h) over a host folder that stands for the current folder of drive
-C:, int 10h 02h and 03h and int 16h 00h and 01h. Any other call is refused.
+C:, int 10h 02h and 03h, int 16h 01h (no key is ever waiting) and the
+speaker's port 61h. Any other call or port is refused.
 
 Usage: count8086.py [--map MAP] [--routines N] FOLDER PROGRAM.COM [ARG...]
   runs PROGRAM.COM with the command tail ARG... in FOLDER and prints its
@@ -236,7 +239,6 @@ class Machine:
     def step(self):
         start = self.ip
         seg_override = rep = None
-        clocks = 0
         while True:
             op = self.fetch8()
             if op in (0x26, 0x2E, 0x36, 0x3E):
@@ -849,12 +851,9 @@ def int10(m):
 
 def int16(m):
     ah = m.r[AX] >> 8
-    if ah == 0x01:                  # no key waiting
-        m.f[ZF] = 1
-    elif ah != 0x00:
+    if ah != 0x01:                  # 00h would wait for a key forever
         raise Refusal("int 16h service %02Xh" % ah)
-    else:
-        raise Refusal("int 16h 00h with no key waiting")
+    m.f[ZF] = 1                     # no key waiting
 
 
 def bios_data(m):
