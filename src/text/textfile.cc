@@ -22,7 +22,7 @@ struct TextFile {
   unsigned long start;  // file offset of buffer[0]
   unsigned index;       // next byte to deliver
   unsigned fill;        // valid bytes in buffer
-  char* buffer;         // own, or a read-back's larger one
+  char* buffer;         // own, or a read-back's in the free text space
   unsigned piece;       // bytes one read asks for: the buffer's size
   char own[kPieceSize];
 };
@@ -242,10 +242,10 @@ void Empty(Text name) {
   platform::Close(handle);
 }
 
-// Opens channel as OpenTextFile does, its reads asking for piece bytes at a
-// time into buffer; with no buffer, for kPieceSize into the record's own.
-void OpenChannel(Site site, int channel, Text name, Direction direction,
-                 char* buffer, unsigned piece) {
+// A record for channel, after the checks of an open that come before the
+// platform's, linked in; its reads ask for a piece of kPieceSize bytes at
+// a time, into its own buffer.
+TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
   // A name longer than a platform takes is refused whole: cut short, it
   // would name another file, perhaps in another folder.
   if (name.len == 0 || name.len > kMaxName) RunTimeStop(kErrBadFileName, site);
@@ -265,13 +265,16 @@ void OpenChannel(Site site, int channel, Text name, Direction direction,
   }
   if (f == nullptr) RunTimeStop(kErrOutOfMemory, site);
   *f = TextFile{g_open, true, channel, direction, Kind::kDisk, -1, 0, 0, 0,
-                buffer, piece, {}};
-  if (buffer == nullptr) {
-    f->buffer = f->own;
-    f->piece = kPieceSize;
-  }
+                nullptr, kPieceSize, {}};
+  f->buffer = f->own;
   g_open = f;
+  return f;
+}
 
+}  // namespace
+
+void OpenTextFile(Site site, int channel, Text name, Direction direction) {
+  TextFile* f = NewRecord(site, channel, name, direction);
   if (const Device* d = FindDevice(name)) {
     int error = direction == Direction::kWrite ? d->on_write : d->on_read;
     if (error != 0) FailOpen(f, error, site);
@@ -279,12 +282,6 @@ void OpenChannel(Site site, int channel, Text name, Direction direction,
     return;
   }
   OpenPlatformFile(site, f, name);
-}
-
-}  // namespace
-
-void OpenTextFile(Site site, int channel, Text name, Direction direction) {
-  OpenChannel(site, channel, name, direction, nullptr, 0);
 }
 
 Text ReadLine(Site site, int channel) {
@@ -354,13 +351,14 @@ void WriteStandardOutput(Site site, Text text) {
 void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
                       unsigned count) {
   if (!platform::WritesNeedReadBack() || FindDevice(name) != nullptr) return;
+  TextFile* f = NewRecord(site, channel, name, Direction::kRead);
   unsigned long room;
   char* spare = SpareTextSpace(&room);
-  if (room > kMaxText) room = kMaxText;
-  if (room <= kPieceSize) spare = nullptr;
-  OpenChannel(site, channel, name, Direction::kRead, spare,
-              static_cast<unsigned>(room));
-  TextFile* f = Find(channel);
+  if (room > kPieceSize) {
+    f->buffer = spare;
+    f->piece = room < kMaxText ? static_cast<unsigned>(room) : kMaxText;
+  }
+  OpenPlatformFile(site, f, name);
   bool same = f->kind != Kind::kDisk || HoldsLines(site, f, lines, count);
   CloseTextFile(site, channel);
   if (same) return;
