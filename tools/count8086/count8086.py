@@ -704,16 +704,20 @@ class Dos:
 
     def host_path(self, name):
         """The host path of a DOS name relative to the current folder,
-        each part matched without regard to case; a missing part keeps
-        its spelling. (path, folder exists)"""
+        each part matched without regard to case, a missing one named in
+        capitals, as DOS names what it creates. (path, folder exists)"""
         if not name or ":" in name or name.startswith("\\"):
             raise Refusal("the small DOS takes only relative names: %r"
                           % name)
-        here = self.folder
         parts = name.split("\\")
-        for i, part in enumerate(parts):
-            if not part or part in (".", ".."):
+        for part in parts:
+            # DOS would cut a longer part to 8.3, and match a wildcard.
+            base, _, ext = part.partition(".")
+            if not 0 < len(base) <= 8 or len(ext) > 3 or "." in ext or \
+                    any(c in part for c in "*?/"):
                 raise Refusal("the small DOS takes no name %r" % name)
+        here = self.folder
+        for i, part in enumerate(parts):
             match = [e for e in os.listdir(here)
                      if e.upper() == part.upper()] if os.path.isdir(here) \
                 else []
