@@ -24,6 +24,12 @@ void ResetTextSpace() {
   g_used = 0;
 }
 
+char* SpareTextSpace(unsigned long* room) {
+  OpenSpace();
+  *room = g_size - g_used;
+  return g_space + g_used;
+}
+
 Text CommandTail(Site site) {
   OpenSpace();
   char* start = g_space + g_used;

@@ -22,7 +22,9 @@ struct TextFile {
   unsigned long start;  // file offset of buffer[0]
   unsigned index;       // next byte to deliver
   unsigned fill;        // valid bytes in buffer
-  char buffer[kPieceSize];
+  char* buffer;         // own, or a read-back's in the free text space
+  unsigned piece;       // bytes one read asks for: the buffer's size
+  char own[kPieceSize];
 };
 
 // TALMO keeps one channel open at a time; the pool has room to spare.
@@ -165,7 +167,7 @@ void OpenPlatformFile(Site site, TextFile* f, Text name) {
   } else if (device) {
     CheckOpen(f, platform::SetRawInput(f->handle), site);
   } else {
-    CheckOpen(f, platform::Read(f->handle, f->buffer, kPieceSize, &f->fill),
+    CheckOpen(f, platform::Read(f->handle, f->buffer, f->piece, &f->fill),
               site);
   }
 }
@@ -179,7 +181,7 @@ int Peek(Site site, TextFile* f) {
     f->fill = 0;
     if (f->kind == Kind::kDisk) {
       Check(platform::Seek(f->handle, f->start), site);
-      Check(platform::Read(f->handle, f->buffer, kPieceSize, &f->fill), site);
+      Check(platform::Read(f->handle, f->buffer, f->piece, &f->fill), site);
     } else {
       Check(platform::Read(f->handle, f->buffer, 1, &f->fill), site);
     }
@@ -241,16 +243,16 @@ platform::Status Release(TextFile* f) {
 const Text kLineEnd = Lit("\r\n");
 
 // Whether the next bytes of f, open for reading, are text; takes them when
-// they are. Compares what the buffer holds in one go, a piece at a time:
-// on DOS a byte at a time would cost the run more than its file calls.
+// they are. Compares what the buffer holds in one block compare, a piece
+// at a time: on DOS a byte at a time would cost the run more than its file
+// calls.
 bool Holds(Site site, TextFile* f, Text text) {
   for (unsigned done = 0; done < text.len;) {
     if (Peek(site, f) < 0) return false;  // refills a used-up buffer
     unsigned n = f->fill - f->index;
     if (n > text.len - done) n = text.len - done;
-    const char* have = f->buffer + f->index;
-    for (unsigned i = 0; i < n; ++i) {
-      if (have[i] != text.bytes[done + i]) return false;
+    if (__builtin_memcmp(f->buffer + f->index, text.bytes + done, n) != 0) {
+      return false;
     }
     f->index += n;
     done += n;
@@ -279,9 +281,10 @@ void Empty(Text name) {
   platform::Close(handle);
 }
 
-}  // namespace
-
-void OpenTextFile(Site site, int channel, Text name, Direction direction) {
+// A record for channel, after the checks of an open that come before the
+// platform's, linked in; its reads ask for a piece of kPieceSize bytes at
+// a time, into its own buffer.
+TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
   if (name.len == 0) RunTimeStop(kErrBadFileName, site);
   for (unsigned i = 0; i < name.len; ++i) {
     if (name.at(i) == '*' || name.at(i) == '?') {
@@ -298,9 +301,17 @@ void OpenTextFile(Site site, int channel, Text name, Direction direction) {
     }
   }
   if (f == nullptr) RunTimeStop(kErrOutOfMemory, site);
-  *f = TextFile{g_open, true, channel, direction, Kind::kDisk, -1, 0, 0, 0, {}};
+  *f = TextFile{g_open, true, channel, direction, Kind::kDisk, -1, 0, 0, 0,
+                nullptr, kPieceSize, {}};
+  f->buffer = f->own;
   g_open = f;
+  return f;
+}
 
+}  // namespace
+
+void OpenTextFile(Site site, int channel, Text name, Direction direction) {
+  TextFile* f = NewRecord(site, channel, name, direction);
   if (const Device* d = FindDevice(name)) {
     int error = direction == Direction::kWrite ? d->on_write : d->on_read;
     if (error != 0) FailOpen(f, error, site);
@@ -383,11 +394,20 @@ void WriteStandardOutput(Site site, Text text) {
   RunTimeStop(WriteError(status, !device), site);
 }
 
+// The file is read back into the free text space, as much as one text
+// holds at a time: a launch batch in one read. With less room than the
+// record's own buffer, it is read into that.
 void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
                       unsigned count) {
   if (!platform::WritesNeedReadBack() || FindDevice(name) != nullptr) return;
-  OpenTextFile(site, channel, name, Direction::kRead);
-  TextFile* f = Find(channel);
+  TextFile* f = NewRecord(site, channel, name, Direction::kRead);
+  unsigned long room;
+  char* spare = SpareTextSpace(&room);
+  if (room > kPieceSize) {
+    f->buffer = spare;
+    f->piece = room < kMaxText ? static_cast<unsigned>(room) : kMaxText;
+  }
+  OpenPlatformFile(site, f, name);
   bool same = f->kind != Kind::kDisk || HoldsLines(site, f, lines, count);
   CloseTextFile(site, channel);
   if (same) return;

@@ -328,25 +328,35 @@ TEST(ReadBack, NeverReadsADevice) {
 }
 
 // The read-back compares what each read gives, however little: a lost
-// write anywhere in the batch is found, and a whole batch passes.
+// write anywhere in the batch is found, and a whole batch passes. It reads
+// the batch in one read where the free text space holds it, and in pieces
+// of its own where the run has used the text space up.
 TEST(ReadBack, FindsALostWriteWhateverThePiecesRead) {
-  for (unsigned piece : {1u, 7u, 128u}) {
-    for (int lost : {0, 1, 4, 12}) {  // the write that is lost; 0 for none
-      SCOPED_TRACE("reads of " + std::to_string(piece) + ", write " +
-                   std::to_string(lost) + " lost");
-      World w = Drop(" C:\\WC FDSW 3 2", "DOBBS.BAT", "1 16800 x 2 y /ARQ\r\n");
-      w.read_back = true;
-      w.read_piece = piece;
-      if (lost != 0) {
-        w.fault.call = Call::kWrite;
-        w.fault.nth = lost;
-        w.fault.lost_write = true;
+  World least = Drop(" C:\\WC FDSW 3 2", "DOBBS.BAT", "1 16800 x 2 y /ARQ\r\n");
+  least.read_back = true;
+  for (least.text_space = 0; fake::Run(least).status != 0;) {
+    ++least.text_space;
+  }
+  for (unsigned long space : {least.text_space, World{}.text_space}) {
+    for (unsigned piece : {0u, 1u, 7u, 128u}) {  // 0: reads give all asked
+      for (int lost : {0, 1, 4, 12}) {  // the write that is lost; 0 for none
+        SCOPED_TRACE("text space " + std::to_string(space) + ", reads of " +
+                     std::to_string(piece) + ", write " +
+                     std::to_string(lost) + " lost");
+        World w = least;
+        w.text_space = space;
+        w.read_piece = piece;
+        if (lost != 0) {
+          w.fault.call = Call::kWrite;
+          w.fault.nth = lost;
+          w.fault.lost_write = true;
+        }
+        Result r = fake::Run(w);
+        EXPECT_EQ(r.status, lost != 0 ? 61 : 0);
+        EXPECT_EQ(r.screen, lost != 0 ? StopScreen(61, 440) : "");
+        EXPECT_EQ(r.files["C:\\WC\\DOWC2.BAT"].bytes,
+                  lost != 0 ? "" : support::LaunchBatch("WILDCAT /B 19200MNP 2 /T"));
       }
-      Result r = fake::Run(w);
-      EXPECT_EQ(r.status, lost != 0 ? 61 : 0);
-      EXPECT_EQ(r.screen, lost != 0 ? StopScreen(61, 440) : "");
-      EXPECT_EQ(r.files["C:\\WC\\DOWC2.BAT"].bytes,
-                lost != 0 ? "" : support::LaunchBatch("WILDCAT /B 19200MNP 2 /T"));
     }
   }
 }

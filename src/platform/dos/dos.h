@@ -113,11 +113,10 @@ inline void BiosCursor(int* row, int* col) {
   *col = static_cast<int>(dx & 0xff);
 }
 
-// Of entry.cc, for the platform functions: the major DOS version, read
-// once at start, and the putting back of the interrupt vectors that DOS
-// does not restore at exit.
-int Version();
-void RestoreVectors();
+// Of platform.cc, for the process entry: reads the DOS version and installs
+// the break and critical-error handlers, whose vectors platform::Exit puts
+// back where DOS does not.
+void Start();
 
 }  // namespace dos
 

@@ -1,10 +1,35 @@
-// platform.cc - TALMO's platform functions on real-mode DOS: the command
-// tail from the program segment prefix, the console in video memory, the
-// PC speaker, the break flag and files through int 21h.
+// platform.cc - TALMO's platform functions on real-mode DOS: the layer's
+// start, the command tail from the program segment prefix, the console in
+// video memory, the PC speaker, the break flag and files through int 21h.
 #include "platform/platform.h"
 
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
+
+namespace {
+
+unsigned major_version;
+unsigned saved_break_offset, saved_break_segment;
+
+}  // namespace
+
+namespace dos {
+
+void Start() {
+  unsigned version = DosVersion();
+  major_version = version & 0xff;
+  // "Fail" came with DOS 3.1; before it, "ignore" and the call still fails.
+  unsigned minor = version >> 8;
+  if (major_version < 3 || (major_version == 3 && minor < 10)) {
+    com_critical_answer = 0;
+  }
+  GetVector(0x1b, &saved_break_offset, &saved_break_segment);
+  SetVector(0x1b, com_break_handler);
+  SetVector(0x23, com_break_handler);
+  SetVector(0x24, com_critical_handler);
+}
+
+}  // namespace dos
 
 namespace platform {
 
@@ -18,7 +43,7 @@ namespace {
 // DOS before 3 names only the codes 0 to 18: a higher one is read as a
 // sharing violation.
 Status ExtendedError(unsigned returned) {
-  if (dos::Version() < 3) {
+  if (major_version < 3) {
     Status code = static_cast<Status>(returned & 0xff);
     return code <= 18 ? code : kSharingViolation;
   }
@@ -40,17 +65,14 @@ Status FileCall(dos::Regs* r) {
 // ---------------------------------------------------------------------------
 // Process
 
+// The tail ends at its CR or after the length DOS gives, at most 127.
 unsigned long CommandTail(char* buf, unsigned long cap) {
   const unsigned char* tail = com_psp + 0x81;
-  unsigned long len = com_psp[0x80];
-  if (len > 127) len = 127;
-  for (unsigned long i = 0; i < len; ++i) {
-    if (tail[i] == '\r') {
-      len = i;
-      break;
-    }
-    if (i < cap) buf[i] = static_cast<char>(tail[i]);
-  }
+  unsigned most = com_psp[0x80];
+  if (most > 127) most = 127;
+  unsigned len = 0;
+  while (len < most && tail[len] != '\r') ++len;
+  __builtin_memcpy(buf, tail, cap < len ? static_cast<unsigned>(cap) : len);
   return len;
 }
 
@@ -215,11 +237,36 @@ EndRequest TakeEndRequest() { return EndRequest::kNone; }
 
 namespace {
 
-// The device information word of a handle (int 21h, 4400h).
-Status DeviceInfo(Handle handle, unsigned* info) {
-  dos::Regs r{0x4400, static_cast<unsigned>(handle), 0, 0};
-  Status status = FileCall(&r);
-  *info = r.dx;
+// What the layer knows of a handle, so that it asks DOS only what it does
+// not know: whether the handle is a disk file, asked once; and for a disk
+// file, where it stands, while that is below 64 KiB, and whether that is
+// the file's end. A read from a disk file that gives less than it asked
+// for has reached the end; nothing else in a run moves a file's end. A
+// failed call forgets where the handle stands.
+constexpr unsigned char kDisk = 1;
+constexpr unsigned char kPlaced = 2;   // position is where it stands
+constexpr unsigned char kAtEnd = 4;    // it stands at the file's end
+
+struct Known {
+  unsigned char flags;
+  unsigned position;
+};
+
+// DOS gives a process 20 handles; past them, the last entry keeps nothing.
+constexpr unsigned kHandles = 20;
+Known known[kHandles + 1];
+
+[[gnu::noinline]] Known* KnownOf(Handle handle) {
+  unsigned n = static_cast<unsigned>(handle);
+  if (n < kHandles) return &known[n];
+  known[kHandles].flags = 0;
+  return &known[kHandles];
+}
+
+// Runs one file service on a handle; a failure forgets where it stands.
+Status HandleCall(dos::Regs* r, Known* k) {
+  Status status = FileCall(r);
+  if (status != kDone) k->flags &= kDisk;
   return status;
 }
 
@@ -227,10 +274,25 @@ constexpr unsigned kIsDevice = 0x80;   // device information: a device
 constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
 constexpr unsigned kRawMode = 0x20;    // for a device: no translation
 
+// The device information word of a handle (int 21h, 4400h); a disk file's
+// is asked once, and is then 0 here. A device's is asked each time: it
+// tells the end of the device's input.
+Status DeviceInfo(Handle handle, unsigned* info) {
+  Known* k = KnownOf(handle);
+  *info = 0;
+  if (k->flags & kDisk) return kDone;
+  dos::Regs r{0x4400, static_cast<unsigned>(handle), 0, 0};
+  Status status = FileCall(&r);
+  *info = r.dx;
+  if (status == kDone && !(r.dx & kIsDevice)) k->flags |= kDisk;
+  return status;
+}
+
 // Opens or creates (with no attribute) through service ax, the name made
 // a DOS string with a-z upper-cased, as DOS itself names files. A name
 // past the 255 bytes of the interface, which the core never passes, is
 // refused as DOS refuses a path too long: cut, it would name another file.
+// The new handle stands at 0.
 Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
   char path[256];
   if (len >= sizeof path) return kPathNotFound;
@@ -238,8 +300,12 @@ Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
   path[len] = 0;
   dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
   Status status = FileCall(&r);
-  if (status == kDone) *handle = static_cast<Handle>(r.ax);
-  return status;
+  if (status != kDone) return status;
+  *handle = static_cast<Handle>(r.ax);
+  Known* k = KnownOf(*handle);
+  k->flags = kPlaced;
+  k->position = 0;
+  return kDone;
 }
 
 }  // namespace
@@ -248,9 +314,9 @@ Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
 // which SHARE holds every other open for writing off with a sharing
 // violation; DOS 2 has no sharing modes.
 Status Open(const char* name, unsigned len, Access access, Handle* handle) {
-  unsigned mode = access == Access::kRead  ? 0x3d00
-                  : dos::Version() < 3     ? 0x3d01
-                                           : 0x3d21;
+  unsigned mode = access == Access::kRead ? 0x3d00
+                  : major_version < 3     ? 0x3d01
+                                          : 0x3d21;
   return OpenName(mode, name, len, handle);
 }
 
@@ -258,7 +324,7 @@ Status Open(const char* name, unsigned len, Access access, Handle* handle) {
 // from DOS 3 on the new file is opened again as Open opens it.
 Status Create(const char* name, unsigned len, Handle* handle) {
   Status status = OpenName(0x3c00, name, len, handle);
-  if (status != kDone || dos::Version() < 3) return status;
+  if (status != kDone || major_version < 3) return status;
   Close(*handle);
   return Open(name, len, Access::kWrite, handle);
 }
@@ -279,47 +345,75 @@ Status SetRawInput(Handle handle) {
   return FileCall(&r);
 }
 
+// A disk file that stands at offset already is not moved again.
 Status Seek(Handle handle, unsigned long offset) {
   unsigned info;
   Status status = DeviceInfo(handle, &info);
-  if (status != kDone || (info & kIsDevice)) return status;
+  Known* k = KnownOf(handle);
+  if (status != kDone || (info & kIsDevice) ||
+      ((k->flags & kPlaced) && k->position == offset)) {
+    return status;
+  }
   dos::Regs r{0x4200, static_cast<unsigned>(handle),
               static_cast<unsigned>(offset >> 16),
               static_cast<unsigned>(offset & 0xffff)};
-  return FileCall(&r);
+  status = HandleCall(&r, k);
+  if (status == kDone) {
+    k->flags = offset < 0x10000UL ? kDisk | kPlaced : kDisk;
+    k->position = static_cast<unsigned>(offset);
+  }
+  return status;
 }
 
-// A device tells the end of its input through its device information.
+// A device tells the end of its input through its device information; a
+// disk file known to stand at its end gives nothing without asking.
 Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
   *got = 0;
   unsigned info;
   Status status = DeviceInfo(handle, &info);
   if (status != kDone) return status;
   if ((info & kIsDevice) && !(info & kNotAtEnd)) return kDone;
+  Known* k = KnownOf(handle);
+  if (k->flags & kAtEnd) return kDone;
   dos::Regs r{0x3f00, static_cast<unsigned>(handle), n,
               reinterpret_cast<unsigned>(buf)};
-  status = FileCall(&r);
-  if (status == kDone) *got = r.ax;
-  return status;
+  status = HandleCall(&r, k);
+  if (status != kDone) return status;
+  *got = r.ax;
+  k->position += r.ax;
+  if (k->position < r.ax) k->flags &= kDisk;
+  if (r.ax < n && (k->flags & kDisk)) k->flags |= kAtEnd;
+  return kDone;
 }
 
+// A write forgets where the handle stands; written at the end, the file's
+// end moves with it.
 Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
+  Known* k = KnownOf(handle);
+  k->flags &= kDisk | kAtEnd;
   dos::Regs r{0x4000, static_cast<unsigned>(handle), n,
               reinterpret_cast<unsigned>(buf)};
-  Status status = FileCall(&r);
+  Status status = HandleCall(&r, k);
   *put = status == kDone ? r.ax : 0;
   return status;
 }
 
+// A disk file that stands at its end is already cut there.
 Status Truncate(Handle handle) {
   unsigned info;
   Status status = DeviceInfo(handle, &info);
-  if (status != kDone || (info & kIsDevice)) return status;
+  Known* k = KnownOf(handle);
+  if (status != kDone || (info & kIsDevice) || (k->flags & kAtEnd)) {
+    return status;
+  }
   dos::Regs r{0x4000, static_cast<unsigned>(handle), 0, 0};
-  return FileCall(&r);
+  status = HandleCall(&r, k);
+  if (status == kDone) k->flags |= kAtEnd;
+  return status;
 }
 
 Status Close(Handle handle) {
+  KnownOf(handle)->flags = 0;
   dos::Regs r{0x3e00, static_cast<unsigned>(handle), 0, 0};
   return FileCall(&r);
 }
@@ -332,9 +426,11 @@ Handle StandardOutput() { return 1; }
 // ---------------------------------------------------------------------------
 // End of the run
 
+// DOS restores int 23h and 24h from the program segment prefix at exit;
+// int 1Bh belongs to the BIOS and is put back here.
 void Exit(int status) {
   SoundIdle();
-  dos::RestoreVectors();
+  dos::SetFarVector(0x1b, saved_break_offset, saved_break_segment);
   dos::Terminate(status);
 }
 

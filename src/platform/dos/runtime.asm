@@ -1,5 +1,6 @@
 ; runtime.asm - the routines the compiled code calls on its own: clang's
-; MSP430 multiply and divide helpers and the memory moves, for the 8086.
+; MSP430 multiply and divide helpers and the memory moves and compare, for
+; the 8086.
 ; There is no C library or compiler runtime to give them.
 ; Registers as the compiled code sees them (see tools/msp430to8086):
 ; R12..R15 = BX, CX, DI, DX, R10 = SI, and R4..R9, R11 named MSP_R4..
@@ -38,6 +39,24 @@ memmove:
         ret
 .up:    rep     movsb
         pop     si
+        ret
+
+; int memcmp(a, b, n): 0 when the n bytes at a and b are the same, else
+; the first differing byte of a less that of b.
+memcmp:
+        push    si
+        mov     si, bx
+        mov     ax, di
+        mov     di, cx
+        mov     cx, ax
+        xor     bx, bx
+        jcxz    .done
+        repe    cmpsb
+        je      .done
+        mov     bl, [si-1]
+        sub     bl, [di-1]
+        sbb     bh, bh
+.done:  pop     si
         ret
 
 ; R12 = R12 * R13, 16 bits.

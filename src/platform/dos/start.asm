@@ -29,11 +29,13 @@ com_start:
         mov     ax, 0x4c07
         int     0x21
 .fits:  mov     sp, ax
+        ; .bss starts and ends on a word (the translator aligns both).
         mov     di, com_bss_start
         mov     cx, com_bss_end
         sub     cx, di
-        xor     al, al
-        rep     stosb
+        shr     cx, 1
+        xor     ax, ax
+        rep     stosw
         mov     [com_stack_top], sp
         call    ComMain
         ; ComMain never returns.
