@@ -65,6 +65,8 @@ import os
 import re
 import sys
 
+import guard
+
 # ---------------------------------------------------------------------------
 # Errors
 
@@ -1517,6 +1519,7 @@ def translate(inputs, asm_files, map_file):
             if chunk.dropped or id(chunk) not in keep:
                 continue
             if chunk.kind == "text":
+                guard.check(mod.path, chunk.lines, mod.name, Refusal)
                 text[id(chunk)] = Translator(mod, chunk, helpers,
                                              used_memregs).run()
             else:
