@@ -35,8 +35,9 @@ ONE_READ_WRITE = {"rra", "rrc", "inc", "incd", "dec", "decd", "inv", "rla",
                   "rlc", "adc", "sbc"}
 READS = {"cmp", "bit", "tst", "push", "call", "br"}
 # Registers that a call or a return may read as arguments or results, and
-# those that a call may change.
+# those that a call may change; the runtime's 16-bit routines read two.
 ARGUMENTS = (12, 13, 14, 15)
+RUNTIME = {f"#__mspabi_{name}": (12, 13) for name in ("mpyi", "divu", "remu")}
 CLOBBERED = (11, 12, 13, 14, 15)
 ENDS = {"jmp", "br", "ret", "reti"}
 CONDITIONAL = {"jeq", "jz", "jne", "jnz", "jhs", "jc", "jlo", "jnc", "jn",
@@ -86,10 +87,11 @@ def effects(op, byte, args):
                 wrote.add(n)
     regs = [register(a) for a in args]
     read = set() if byte else words
-    if op in READS or op == "sxt":
+    if op == "sxt":
+        # It reads the low byte only.
+        wrote.update(n for n in regs if n is not None)
+    elif op in READS:
         read.update(n for n in regs if n is not None)
-        if op == "sxt":
-            wrote.update(n for n in regs if n is not None)
     elif len(args) == 2:
         src, dst = regs
         if src is not None:
@@ -115,7 +117,7 @@ def effects(op, byte, args):
         elif op in ("pop", "clr"):
             (cleared if byte else wrote).add(n)
     if op in ("call", "ret", "br"):
-        words.update(ARGUMENTS)
+        words.update(RUNTIME.get(args[0] if args else "", ARGUMENTS))
     if op == "call":
         wrote.update(CLOBBERED)
     return words, wrote, cleared, narrowed

@@ -54,6 +54,31 @@ CASES = [
 \tpush r12
 \tpop r12
 \tret""", "push r12"),
+    # A runtime routine of 16 bits reads R12 and R13 only.
+    ("past a 16-bit routine", """
+\tmov &g, r14
+\ttst r15
+\tjeq .LBB0_2
+\tadd.b #1, r14
+.LBB0_2:
+\tcall #__mspabi_divu
+\tret""", None),
+    ("sxt at the join", """
+\tmov &g, r12
+\ttst r15
+\tjeq .LBB0_2
+\tadd.b #1, r12
+.LBB0_2:
+\tsxt r12
+\tret""", None),
+    ("into any other call", """
+\tmov &g, r14
+\ttst r15
+\tjeq .LBB0_2
+\tadd.b #1, r14
+.LBB0_2:
+\tcall #__mspabi_divul
+\tret""", "call #__mspabi_divul"),
     # Right code: the zero extension is there where the arms meet.
     ("mov.b at the join", """
 \tmov &g, r12
