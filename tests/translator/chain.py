@@ -47,6 +47,8 @@ TYPES = {
 WEIGHTS = {"u8": 4, "s8": 2, "u16": 5, "s16": 3, "u32": 3, "s32": 2,
            "u64": 1}
 COMPARES = ["<", "<=", ">", ">=", "==", "!="]
+# The elements of each array.
+ARRAY = 8
 
 
 class Program:
@@ -78,12 +80,24 @@ class Program:
 
     def leaf(self, t, scope):
         choices = [v for v in scope if v[0] == t]
+        arrays = [v for v in scope if v[0].endswith("[]")]
+        if arrays and self.r.random() < 0.15:
+            at, a = self.r.choice(arrays)
+            return f"({t}){a}[{self.index(scope)}]"
+        scope = [v for v in scope if not v[0].endswith("[]")]
         r = self.r.random()
         if choices and r < 0.55:
             return self.r.choice(choices)[1]
         if scope and r < 0.8:
             return f"({t}){self.r.choice(scope)[1]}"
         return self.constant(t)
+
+    def index(self, scope):
+        """An index into an array of ARRAY elements."""
+        names = [v for t, v in scope if t in ("u8", "u16")]
+        if names and self.r.random() < 0.7:
+            return f"({self.r.choice(names)} & {ARRAY - 1})"
+        return str(self.r.randrange(ARRAY))
 
     def operand(self, t, scope, depth):
         """An expression of type t, as C++ (its value is a t)."""
@@ -167,7 +181,33 @@ class Program:
                  "return"],
                 [6, 2, 2 if depth else 0, 2 if depth else 0,
                  1 if depth else 0, 2 if depth == 2 else 0, 1])[0]
-            if kind == "assign" and locals_:
+            arrays = [v for v in scope if v[0].endswith("[]")]
+            if kind == "assign" and arrays and self.r.random() < 0.3:
+                at, a = self.r.choice(arrays)
+                t = at[:-2]
+                self.out.append(f"{pad}{a}[{self.index(scope)}] = "
+                                f"{self.operand(t, scope, 2)};")
+            elif kind == "loop" and arrays and locals_ and \
+                    self.r.random() < 0.4:
+                # A walk over an array, by index or by pointer, as the text
+                # routines do.
+                at, a = self.r.choice(arrays)
+                t, v = self.r.choice(locals_)
+                bits, signed, unsigned, wide, shift = TYPES[t]
+                self.loops += 1
+                i = f"i{self.loops}"
+                if self.r.random() < 0.5:
+                    self.out.append(f"{pad}for (u8 {i} = 0; {i} < {ARRAY}; "
+                                    f"++{i}) {v} = ({t})(({wide})({unsigned})"
+                                    f"({v}) {self.r.choice('+^')} ({wide})"
+                                    f"({unsigned})({t}){a}[{i}]);")
+                else:
+                    self.out.append(
+                        f"{pad}for ({at[:-2]}* p{i} = {a}; p{i} != {a} + "
+                        f"{ARRAY}; ++p{i}) if (*p{i} == ({at[:-2]})({v})) "
+                        f"*p{i} = ({at[:-2]})({self.operand(at[:-2], scope, 1)})"
+                        f"; else {v} = ({t})(({wide})({unsigned})({v}) + 1u);")
+            elif kind == "assign" and locals_:
                 t, v = self.r.choice(locals_)
                 self.out.append(f"{pad}{v} = {self.operand(t, scope, 3)};")
             elif kind == "global" or kind == "assign":
@@ -225,7 +265,8 @@ class Program:
         params = [(self.type(), f"a{k}")
                   for k in range(self.r.randint(0, 3))]
         locals_ = [(self.type(), f"v{k}") for k in range(self.r.randint(1, 3))]
-        scope = params + locals_ + [(t, g) for t, g, _ in self.globals]
+        scope = params + locals_ + [(t, g) for t, g, _ in self.globals] + \
+            self.arrays
         attribute = "__attribute__((noinline)) " if self.r.random() < 0.7 \
             else ""
         plist = ", ".join(f"{t} {p}" for t, p in params) or "void"
@@ -234,12 +275,32 @@ class Program:
             known = params + locals_[:k] + [(t, g) for t, g, _ in
                                              self.globals]
             self.out.append(f"  {t} {v} = {self.operand(t, known, 2)};")
+        if self.r.random() < 0.4:
+            # Cleared, then filled in part (an initialiser's constants
+            # would be a mergeable section, which the core has none of).
+            at = self.array_type()
+            self.out.append(f"  {at} w[{ARRAY}] = {{}};")
+            for _ in range(self.r.randint(1, 3)):
+                self.out.append(f"  w[{self.r.randrange(ARRAY)}] = "
+                                f"{self.operand(at, scope, 1)};")
+            scope.append((at + "[]", "w"))
         self.statements(rt, scope, locals_, 2, self.r.randint(2, 5), 1)
         self.out.append(f"  return {self.operand(rt, scope, 3)};")
         self.out.append("}")
         self.functions.append((rt, name, params))
 
+    def array_type(self):
+        t = self.type()
+        while t == "u64":
+            t = self.type()
+        return t
+
     def source(self):
+        # An array of the program's own, as the core's buffers are.
+        at = self.array_type()
+        values = ", ".join(self.constant(at) for _ in range(ARRAY))
+        self.out.append(f"static {at} buf[{ARRAY}] = {{{values}}};")
+        self.arrays = [(at + "[]", "buf")]
         for k in range(self.r.randint(3, 6)):
             # No 64-bit data: the core has none, and the translator no .quad.
             t = self.type()
@@ -254,6 +315,8 @@ class Program:
             self.function(k)
         self.out.append(f'extern "C" u32 {self.name}() {{')
         self.out.append("  u32 h = 0;")
+        # Written, so that it is data, not a constant.
+        self.out.append(f"  buf[(u8)g0 & {ARRAY - 1}] ^= 1;")
         for rt, f, params in self.functions:
             for _ in range(self.r.randint(1, 2)):
                 scope = [(t, g) for t, g, _ in self.globals]
@@ -263,6 +326,8 @@ class Program:
                                 f"(u32)(u64){f}({args});")
         for t, g, _ in self.globals:
             self.out.append(f"  h = (h << 5 | h >> 27) ^ (u32)(u64){g};")
+        self.out.append(f"  for (u8 k = 0; k < {ARRAY}; ++k) "
+                        "h = (h << 5 | h >> 27) ^ (u32)(u64)buf[k];")
         self.out.append("  return h;")
         self.out.append("}")
         return PRELUDE + "\n".join(self.out) + "\n"

@@ -124,7 +124,10 @@ def compile_msp430(cxx_flags, seed, level, work):
     out = os.path.join(work, f"p{seed}-{level or 'flags'}.s")
     run([*cxx_flags, *([f"-{level}"] if level else []), "-w", "-S", src,
          "-o", out])
-    mod = tool.parse(out, 0)
+    try:
+        mod = tool.parse(out, 0)
+    except tool.Refusal:
+        return out, None    # the translator refuses it, as build_com shows
     try:
         for chunk in mod.chunks:
             if chunk.kind == "text":
@@ -275,7 +278,8 @@ def main():
           f"{total.wrong} are wrong by clang's own code; the guard refused "
           f"{total.guarded} ({total.caught} of them wrong by clang's code), "
           f"each run unguarded against the model; the translator refused "
-          f"{total.refused}; {total.failed} failures; {total.coms} .COM "
+          f"{total.refused} of either kind; {total.failed} failures; "
+          f"{total.coms} .COM "
           f"programs, DOSBox-X (8086) sessions {total.seconds:.1f} s")
     return 1 if total.failed else 0
 
