@@ -48,7 +48,6 @@ TRANSLATOR = os.path.join(TOOLS, "msp430to8086.py")
 # does not know: such a program is left out, and any other refusal fails.
 KNOWN_REFUSALS = [
     "incd.b is not a form this tool knows",
-    "decd.b is not a form this tool knows",
     "a byte read of the status register",
 ]
 DRIVER = os.path.join(HERE, "driver.cc")

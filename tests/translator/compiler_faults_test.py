@@ -26,6 +26,7 @@ Exit status 0, or 1 on a failure; 77 (skipped) without DOSBox-X.
 
 import argparse
 import os
+import re
 import struct
 import sys
 
@@ -46,6 +47,18 @@ extern "C" unsigned long test_main() {
   return (unsigned char)((unsigned)(unsigned char)g22 % 157u);
 }
 """, 1),
+    # clang 14, at -Oz through -O2 (found by the chain's random test): the
+    # signed char comes sign-extended (0xff9a), and only the arm that
+    # gives 0 (clr.b) clears the high byte of the unsigned char.
+    ("a signed char's byte times a compare", """\
+volatile signed char ga = -102;
+volatile unsigned char gb = 0xF5;
+extern "C" __attribute__((noinline)) unsigned f(signed char a) {
+  unsigned char b = gb;
+  return (unsigned)(unsigned char)a * (unsigned)(b > (unsigned char)(b - 0x78));
+}
+extern "C" unsigned test_main() { return f(ga); }
+""", 0x9A),
     # Reported of clang at -O1 and -O2: after a rotated loop that shifts a
     # 32-bit value, the high word (0xffff) in place of its low byte.
     ("the low byte after a 32-bit shift loop", """\
@@ -84,7 +97,8 @@ def main():
     failed = 0
     builds = []   # (program number, level, .s, what, model's value, mask)
     for k, (what, source, wanted) in enumerate(PROGRAMS, 1):
-        mask = MASKS[source.split('extern "C" ')[1].split(" test_main")[0]]
+        mask = MASKS[re.search(r'extern "C" ([\w ]+?) test_main',
+                               source).group(1)]
         with open(os.path.join(work, f"p{k}.cc"), "w") as f:
             f.write(source.replace("test_main", entry(k)))
         # "": the flags as TALMO.COM is built with them.

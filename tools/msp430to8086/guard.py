@@ -1,23 +1,27 @@
 """guard - refuses MSP430 code in the shape of a known clang fault.
 
-clang's MSP430 back end (14 to 19, at -Oz through -O2) can drop a zero
-extension. It takes the low byte of a register that holds a whole word
-and picks between that byte and a byte made from it (add.b #99, r12 on
-one arm of a branch, often one that a cmp.b of the register judged); on
-the other arm the register keeps the whole word, and where the arms meet
-the register is used as a word, with no mov.b or and #255 to clear the
-high byte that only the byte arm cleared. The MSP430 itself then computes
+clang's MSP430 back end (14 and 19, at -Oz through -O2) can drop a zero
+extension. It keeps a byte value in a register that holds a whole word:
+on one arm of a branch a byte instruction writes the register, which
+clears its high byte (add.b #99, r12 after a cmp.b of it; clr.b r10),
+and on the other arm the register keeps the word as it is. Where the arms
+meet, the register is used as a word, with no mov.b or and #255 to clear
+the high byte that only one arm cleared. The MSP430 itself then computes
 the wrong value, so no translation can be right.
 
 This check refuses every spot of that shape in a function, and the rare
 right code of the same shape with it: a register that, where paths meet,
-holds on one path a byte that a byte instruction made from the register's
-own word (a byte operation that reads and writes it: add.b, sub.b, and.b,
-inc.b, rra.b and the like) and on another path a word that nothing made a
-byte, and that an instruction then reads as a word (a word operand, an
-address, a push, a call or a return, which may read R12 to R15) before it
-is written. A byte read of it (cmp.b, mov.b r12, r12) is what right code
-does there; mov.b and and #255 give it a clear high byte again.
+holds on one path a byte that a byte instruction made of the register
+itself (a byte operation that reads and writes it: add.b, sub.b, and.b,
+inc.b, rra.b and the like; or a byte constant put in it: clr.b, mov.b #k)
+and on another path a word that nothing made a byte, and that an
+instruction then reads as a word (a word operand, an address, a push, a
+call or a return, which may read R12 to R15) before it is written. A byte
+read of it (cmp.b, mov.b r12, r12, sxt) is what right code does there;
+mov.b and and #255 give it a clear high byte again. A byte loaded from
+elsewhere (mov.b &x, r12; mov.b r13, r12) beside a word is left alone:
+right code does that all the time, where a value is a byte on one path
+and a word on another.
 
 The registers flow along every path of the function's jumps and falls
 (the lines of one code chunk); the function's entry and any label that is
@@ -44,8 +48,8 @@ CONDITIONAL = {"jeq", "jz", "jne", "jnz", "jhs", "jc", "jlo", "jnc", "jn",
                "jge", "jl"}
 
 # The states of a register: a word; a byte with a clear high byte; a byte
-# that a byte operation made from the register's own word; and, where
-# paths meet, such a byte on one path and a word on another.
+# that a byte instruction made of the register itself; and, where paths
+# meet, such a byte on one path and a word on another.
 WORD, BYTE, NARROWED, MIXED = "word", "byte", "narrowed", "mixed"
 
 
@@ -76,8 +80,8 @@ def small_mask(text):
 
 def effects(op, byte, args):
     """(registers read as words, registers written as words, registers
-    given a clear high byte, registers that a byte operation made a byte
-    of their own value) by one instruction."""
+    given a clear high byte, registers that a byte instruction made a
+    byte of themselves) by one instruction."""
     words, wrote, cleared, narrowed = set(), set(), set(), set()
     for a in args:
         n = address_register(a)
@@ -103,6 +107,8 @@ def effects(op, byte, args):
                 (narrowed if byte else words).add(dst)
                 if not byte:
                     wrote.add(dst)
+            elif byte and args[0].strip().startswith("#"):
+                narrowed.add(dst)
             else:
                 (cleared if byte else wrote).add(dst)
     elif regs and regs[0] is not None:
@@ -114,6 +120,8 @@ def effects(op, byte, args):
         elif op == "swpb":
             words.add(n)
             wrote.add(n)
+        elif op == "clr" and byte:
+            narrowed.add(n)
         elif op in ("pop", "clr"):
             (cleared if byte else wrote).add(n)
     if op in ("call", "ret", "br"):
@@ -202,9 +210,9 @@ def check(path, lines, name, refusal):
             for n in sorted(words):
                 if state[n] == MIXED:
                     raise refusal(line.where, f"r{n} is read as a word where "
-                                  "one path made it a byte of its own word "
-                                  "and another left it the word: clang may "
-                                  "have dropped a zero extension here")
+                                  "one path made it a byte of itself and "
+                                  "another left it a word: clang may have "
+                                  "dropped a zero extension here")
             for n in narrowed:
                 if state[n] in (WORD, MIXED):
                     state[n] = NARROWED

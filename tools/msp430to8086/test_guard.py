@@ -24,6 +24,25 @@ CASES = [
 .LBB0_2:
 \tclr r13
 \tret""", "ret"),
+    # The byte arm a constant (clang 14 at -Oz, a random program's
+    # (u8)a * (b > c) for a signed char a).
+    ("a byte constant on one arm", """
+\tmov r12, r10
+\tcmp.b r13, r14
+\tjlo .LBB0_2
+\tclr.b r10
+.LBB0_2:
+\tmov r10, r12
+\tret""", "mov r10, r12"),
+    ("mov.b #k on one arm", """
+\tmov &g, r12
+\ttst r14
+\tjeq .LBB0_2
+\tmov.b #7, r12
+.LBB0_2:
+\tpush r12
+\tpop r12
+\tret""", "push r12"),
     # The same, the word read by an instruction rather than a return.
     ("read as a source", """
 \tmov &g, r12
@@ -111,6 +130,14 @@ CASES = [
 \tcmp.b #-99, r12
 \tjlo .LBB0_2
 \tadd.b #99, r12
+.LBB0_2:
+\tret""", None),
+    # A byte loaded beside a word: a value that is a byte on one path.
+    ("a byte load on one arm", """
+\tmov &g, r12
+\ttst r14
+\tjeq .LBB0_2
+\tmov.b &h, r12
 .LBB0_2:
 \tret""", None),
     # A word on each path: no byte made of it.
