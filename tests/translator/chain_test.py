@@ -274,15 +274,16 @@ def main():
           f"{total.wrong} are wrong by clang's own code; the guard refused "
           f"{total.guarded} ({total.caught} of them wrong by clang's code), "
           f"each run unguarded against the model; the translator refused "
-          f"{total.refused} of either kind; {total.failed} failures; "
-          f"{total.coms} .COM "
-          f"programs, DOSBox-X (8086) sessions {total.seconds:.1f} s")
+          f"{total.refused} of either kind; {total.faithful} builds ran on "
+          f"the 8086 as clang's code runs on the model; {total.failed} "
+          f"failures; {total.coms} .COM programs, DOSBox-X (8086) sessions "
+          f"{total.seconds:.1f} s")
     return 1 if total.failed else 0
 
 
 class Counts:
     NAMES = ("agree", "wrong", "guarded", "caught", "refused", "failed",
-             "coms", "seconds")
+             "faithful", "coms", "seconds")
 
     def __init__(self, **values):
         for name in self.NAMES:
@@ -352,7 +353,7 @@ def run_round(args, seeds, work):
         print(f"FAIL {e}")
         return None
 
-    agree = wrong = caught = 0
+    agree = wrong = caught = faithful = 0
     for com, level, part in coms:
         out = os.path.splitext(os.path.basename(com))[0].upper() + ".OUT"
         got = files.get(out)
@@ -366,6 +367,7 @@ def run_round(args, seeds, work):
                            host[seed], level == levels[0] and
                            (seed, level) not in guarded)
             failed += f
+            faithful += value == host[seed] or bad
             if (seed, level) in guarded:
                 caught += bad
                 print(f"GUARD p{seed} -{level}: refused; clang's code "
@@ -376,7 +378,7 @@ def run_round(args, seeds, work):
                 wrong += bad
     return Counts(agree=agree, wrong=wrong, guarded=len(guarded),
                   caught=caught, refused=len(refused), failed=failed,
-                  coms=len(coms), seconds=seconds)
+                  faithful=faithful, coms=len(coms), seconds=seconds)
 
 
 if __name__ == "__main__":
