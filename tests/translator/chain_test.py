@@ -26,6 +26,7 @@ Exit status 0, or 1 on a failure; 77 (skipped) without DOSBox-X.
 
 import argparse
 import concurrent.futures
+import itertools
 import os
 import re
 import struct
@@ -55,6 +56,8 @@ DRIVER = os.path.join(HERE, "driver.cc")
 # of building and one DOSBox-X session.
 BATCH = 24
 ROUND = 200
+# The numbers of the .COM programs made by halving a batch.
+HALVES = itertools.count()
 # The model's stand-ins for the runtime's routines.
 EXTERNALS = dict(model_test.EXTERNALS)
 EXTERNALS.update({
@@ -203,18 +206,22 @@ def build_com(cxx_flags, dos, name, programs, guarded, work):
                                   work) if rest else ([], {})
         refused[seed] = m.group(2)
         return coms, refused
-    run(["nasm", "-f", "bin", "-Werror", "-o", com, asm])
-    p = subprocess.run([sys.executable, TRANSLATOR, "check", "--map",
-                        os.path.join(work, name + ".map"), "--com", com],
+    # NASM fails where the code passes 64 KiB; check where the image or
+    # the memory a run needs does not fit.
+    p = subprocess.run(["nasm", "-f", "bin", "-Werror", "-o", com, asm],
                        capture_output=True, text=True)
     if p.returncode == 0:
-        return [(com, seeds)], {}
+        p = subprocess.run([sys.executable, TRANSLATOR, "check", "--map",
+                            os.path.join(work, name + ".map"), "--com", com],
+                           capture_output=True, text=True)
+        if p.returncode == 0:
+            return [(com, seeds)], {}
     if len(seeds) == 1:
         raise RuntimeError(p.stderr)
     half = len(seeds) // 2
     coms, refused = [], {}
     for k, part in enumerate((seeds[:half], seeds[half:])):
-        c, r = build_com(cxx_flags, dos, f"{name[:6]}{k}{name[6:]}"[:8],
+        c, r = build_com(cxx_flags, dos, f"H{next(HALVES):07d}",
                          {s: programs[s] for s in part}, guarded, work)
         coms += c
         refused.update(r)
