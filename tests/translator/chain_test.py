@@ -3,7 +3,7 @@
 
   chain_test.py --seeds FIRST-LAST --levels Oz,Os,O1,O2
                 --dos DIR --dosbox-x-prefix DIR --work DIR
-                [--host-cxx CXX] -- CXX FLAG...
+                [--host-cxx CXX] [--nasm NASM] -- CXX FLAG...
 
 Each seed gives one random program of chain.py. The host builds them all
 (with the undefined-behaviour sanitizer, so that a program that meant
@@ -56,6 +56,8 @@ DRIVER = os.path.join(HERE, "driver.cc")
 # of building and one DOSBox-X session.
 BATCH = 24
 ROUND = 200
+# The NASM that assembles the programs (--nasm).
+NASM = ["nasm"]
 # The numbers of the .COM programs made by halving a batch.
 HALVES = itertools.count()
 # The model's stand-ins for the runtime's routines.
@@ -208,7 +210,7 @@ def build_com(cxx_flags, dos, name, programs, guarded, work):
         return coms, refused
     # NASM fails where the code passes 64 KiB; check where the image or
     # the memory a run needs does not fit.
-    p = subprocess.run(["nasm", "-f", "bin", "-Werror", "-o", com, asm],
+    p = subprocess.run([NASM[0], "-f", "bin", "-Werror", "-o", com, asm],
                        capture_output=True, text=True)
     if p.returncode == 0:
         p = subprocess.run([sys.executable, TRANSLATOR, "check", "--map",
@@ -257,8 +259,10 @@ def main():
     ap.add_argument("--dosbox-x-prefix", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--host-cxx", default="c++")
+    ap.add_argument("--nasm", default="nasm")
     ap.add_argument("cxx", nargs="+", metavar="-- CXX FLAG")
     args = ap.parse_args()
+    NASM[0] = args.nasm
     need = missing(args.dosbox_x_prefix)
     if need:
         print(f"skipped: {need} is missing (scripts/test installs it)")

@@ -3,7 +3,7 @@
 been found wrong, built by the compiler of the DOS build at each level.
 
   compiler_faults_test.py --dos DIR --dosbox-x-prefix DIR --work DIR
-                          -- CXX FLAG...
+                          [--nasm NASM] -- CXX FLAG...
 
 CXX FLAG... are the flags TALMO.COM is built with (-Oz among them); each
 program is built with them as they are and with -O0, -Os, -O1 and -O2
@@ -32,8 +32,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from chain_test import (Com, build_com, compile_msp430, entry,  # noqa: E402
-                        model_value, run)
+from chain_test import (NASM, Com, build_com, compile_msp430,  # noqa: E402
+                        entry, model_value, run)
 from msp430 import ModelError  # noqa: E402
 from run_cases import missing, run_session  # noqa: E402
 
@@ -81,8 +81,10 @@ def main():
     ap.add_argument("--dos", required=True)
     ap.add_argument("--dosbox-x-prefix", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--nasm", default="nasm")
     ap.add_argument("cxx", nargs="+", metavar="-- CXX FLAG")
     args = ap.parse_args()
+    NASM[0] = args.nasm
     need = missing(args.dosbox_x_prefix)
     if need:
         print(f"skipped: {need} is missing (scripts/test installs it)")
