@@ -153,6 +153,14 @@ class Operands(unittest.TestCase):
         self.assertEqual(m.regs[9], 0x7F)
         self.assertEqual(bytes(m.mem[t:t + 6]), bytes.fromhex("443344336655"))
 
+    def test_long_data(self):
+        # All four bytes of a .long number, as clang lays out a 32-bit
+        # global; an address in one is 16 bits.
+        m = run("\tmov &v+2, r12\n\tmov &v, r13\n\tmov &w+2, r14",
+                "v:\n\t.long 4294967295\nw:\n\t.long v\n")
+        self.assertEqual((m.regs[12], m.regs[13], m.regs[14]),
+                         (0xFFFF, 0xFFFF, 0))
+
     def test_word_at_odd_address(self):
         with self.assertRaises(ModelError):
             run("\tmov &u+1, r12", self.DATA)

@@ -182,7 +182,9 @@ class Program:
                 raise ModelError(f"line {line}: {name} defined twice")
             self.labels[name] = self.resolve(expr, line)
         for address, size, expr, line in self.fixups:
-            value = self.resolve(expr, line)
+            # A number keeps all its bytes (.long 0xffffffff); an address
+            # has 16 bits.
+            value = expr[1] if expr[0] is None else self.resolve(expr, line)
             for i in range(size):
                 self.data[address + i] = (value >> (8 * i)) & 0xFF
 

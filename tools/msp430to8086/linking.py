@@ -11,6 +11,7 @@ import re
 
 from assembly import (IDENT, JUMPS, Refusal, alignment, number, parse,
                       parse_expr, parse_operand, unescape)
+import guard
 from lowering import MEMREGS, Lowering, helper_lines, memreg, register_text
 
 # The MSP430 EABI's floating-point routines: d (double) or f (float) in
@@ -110,8 +111,10 @@ def collect_refs(mod, chunk):
                 parse_expr(a, mod, line.where, chunk.refs)
 
 
-def translate(inputs, asm_files, map_file):
-    """The NASM program of the input files and the hand-written ones."""
+def translate(inputs, asm_files, map_file, narrow_results=False):
+    """The NASM program of the input files and the hand-written ones.
+    narrow_results: the program returns no value wider than 32 bits, so
+    that its guard takes a return to hand back R12 and R13 alone."""
     modules = [parse(p, i) for i, p in enumerate(inputs)]
     asm_defined, asm_used = set(), set()
     for path in asm_files:
@@ -123,7 +126,8 @@ def translate(inputs, asm_files, map_file):
     owner = owners(modules, asm_defined)
     aliases = alias_names(modules, owner)
     keep = reachable(owner, asm_used, asm_defined)
-    text, helpers = lower(modules, keep)
+    text, helpers = lower(modules, keep, guard.WORD_RESULTS if narrow_results
+                          else guard.ARGUMENTS)
     return write(modules, keep, text, helpers, aliases, owner, asm_files,
                  map_file)
 
@@ -203,13 +207,15 @@ def kept(modules, keep, kind=None):
             kind in (None, chunk.kind)]
 
 
-def lower(modules, keep):
+def lower(modules, keep, results):
     """The NASM lines of each kept chunk, by id, and the shared routines
-    that its code calls."""
+    that its code calls; results, the registers that the guard takes a
+    return to hand back."""
     text, helpers = {}, set()
     labels = {mod.index: itertools.count(1) for mod in modules}
     for mod, chunk in kept(modules, keep):
         if chunk.kind == "text":
+            guard.check(mod.path, chunk.lines, mod.name, Refusal, results)
             text[id(chunk)], used = Lowering(mod, chunk,
                                              labels[mod.index]).run()
             helpers |= used

@@ -41,6 +41,8 @@ def main(argv):
     t.add_argument("-o", "--output", required=True)
     t.add_argument("--map")
     t.add_argument("--asm", action="append", default=[])
+    t.add_argument("--no-64-bit-results", action="store_true",
+                   help="the program returns no value wider than 32 bits")
     t.add_argument("inputs", nargs="+")
     c = sub.add_parser("check")
     c.add_argument("--map", required=True)
@@ -49,7 +51,8 @@ def main(argv):
     try:
         if args.command == "translate":
             result = translate(args.inputs, args.asm, args.map and
-                               os.path.abspath(args.map))
+                               os.path.abspath(args.map),
+                               args.no_64_bit_results)
             with open(args.output, "w", encoding="latin-1") as f:
                 f.write(result)
         else:
