@@ -18,6 +18,8 @@ index):
                      has SS = DS, so [BP+n] reaches our data. BP loaded
                      from a memory word is not loaded again while nothing
                      between can have changed either (keep_bases).
+                     AX cleared for a clr of memory serves the clr right
+                     after it (op_clr).
 Hand-written NASM routines called from C++ take their arguments in BX, CX,
 DI, DX and give the result in BX (BX:CX for 32 bits); they may change AX,
 BP, BX, CX, DI, DX, msp_r11 and the flags, and keep SP, SI, msp_r4 ..
@@ -78,9 +80,16 @@ class Lowering:
         self.helpers = set()  # the shared routines it calls
         self.bp = None        # what BP holds: ("sp", d) = R1 + d, or None
         self.sp_extra = 0     # bytes this tool has pushed below R1 itself
+        self.zero_at = None   # the end of the last clr of memory from AX
 
     def emit(self, text):
         self.out.append("        " + text)
+
+    def ax_zero(self):
+        """Whether AX holds 0 from a clr of memory, with no 8086 line after
+        it (a label is one)."""
+        return self.zero_at is not None and all(
+            text.startswith("        ;") for text in self.out[self.zero_at:])
 
     # -- operands --------------------------------------------------------
 
@@ -651,11 +660,21 @@ class Lowering:
 
     def op_clr(self, args, byte, line, facts):
         dst = args[0]
+        name = self.reg_name(dst.reg, line) if dst.mode == "reg" else None
+        if not name and (not byte or dst.mode != "reg") and \
+                (self.ax_zero() or not facts.live):
+            # A memory word or byte: from AX cleared, shorter than an
+            # immediate 0, and kept clear for the next such clr.
+            if not self.ax_zero():
+                self.emit("xor ax, ax")
+            kind, text = self.place(dst, byte, line)
+            self.emit(f"mov {text}, {'al' if byte else 'ax'}")
+            self.zero_at = len(self.out)
+            return
         if byte and dst.mode != "reg":
             kind, text = self.place(dst, True, line)
             self.emit(f"mov {text}, 0")
             return
-        name = self.reg_name(dst.reg, line) if dst.mode == "reg" else None
         if dst.mode == "reg" and name and not facts.live:
             self.emit(f"xor {name}, {name}")
         else:
