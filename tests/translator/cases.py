@@ -12,7 +12,9 @@ the cases read and write; OUT.json names each word of the area. The
 model runs every case first: a case it cannot run is refused here, at
 build time. The groups:
 
-  forms    every instruction and .b form with every addressing mode
+  forms    every instruction and .b form with every addressing mode; a
+           memory register indexed by twice and memory cleared in a row,
+           with what lies between (BP and AX kept from one to the next)
   flags    every flag reader after every kind of flag setter, with
            operands at the carry, borrow, overflow, zero and sign edges
   keep     the flags kept across instructions that set none
@@ -269,7 +271,8 @@ def forms():
                     b.body.append(f"{op}{suffix} {d}")
                     cases.append(b.case())
                     k += 1
-    cases += push_pop(rng) + control() + self_loads()
+    cases += push_pop(rng) + control() + self_loads() + base_cases() + \
+        clear_cases()
     return cases
 
 
@@ -286,6 +289,76 @@ def self_loads():
                                f"mov r{r}, &{{r}}", "ret"],
                               data=[word], results=[(f"r{r}", 0xFFFF)]))
     return cases
+
+
+def base_cases():
+    """A memory register indexed by twice, with what lies between: nothing,
+    each kind of write of it, a use of BP for the stack or another memory
+    register, a label that another way reaches, and a call that changes
+    R11. The second read must see the register as it is then."""
+    betweens = [
+        ("nothing", lambda r, o: []),
+        ("incd", lambda r, o: [f"incd r{r}"]),
+        ("add", lambda r, o: [f"add #4, r{r}"]),
+        ("@Rn+", lambda r, o: [f"mov @r{r}+, r15"]),
+        ("pop", lambda r, o: ["push #{d}+4", f"pop r{r}"]),
+        ("a load of Rn through itself",
+         lambda r, o: ["mov #{d}+4, &{d}+8", f"mov 8(r{r}), r{r}",
+                       "clr &{d}+8"]),
+        ("a stack word", lambda r, o: ["sub #2, r1", "mov 0(r1), r15",
+                                       "add #2, r1"]),
+        ("another memory register", lambda r, o: [f"mov 0(r{o}), r15"]),
+        # The jump is taken, with BP holding the other register.
+        ("a label another way reaches",
+         lambda r, o: [f"mov 0(r{o}), r15", "cmp #0x6666, r15", "jne {l}a",
+                       f"mov 2(r{r}), r14", "{l}a:"]),
+    ]
+    memregs = [4, 5, 6, 7, 8, 9, 11]
+    cases = []
+    for k, (what, between) in enumerate(betweens):
+        r, o = memregs[k % 7], memregs[(k + 3) % 7]
+        cases.append(Case(
+            f"r{r} as a base twice, {what} between",
+            [f"mov #{{d}}, r{r}", f"mov #{{d}}+6, r{o}",
+             f"mov 0(r{r}), r12"] + between(r, o) +
+            [f"mov 2(r{r}), r13", "mov r12, &{r}", "mov r13, &{r}+2",
+             "ret"],
+            data=[0x1111, 0x2222, 0x3333, 0x4444, 0, 0x6666],
+            results=[("first", 0xFFFF), ("second", 0xFFFF)]))
+    cases.append(Case(
+        "r11 as a base twice, a call that changes it between",
+        ["mov #{d}, r11", "mov 0(r11), r12", "call #{l}f",
+         "mov 2(r11), r13", "mov r12, &{r}", "mov r13, &{r}+2", "ret",
+         "{l}f:", "mov #{d}+4, r11", "ret"],
+        data=[0x1111, 0x2222, 0x3333, 0x4444],
+        results=[("first", 0xFFFF), ("second", 0xFFFF)]))
+    return cases
+
+
+def clear_cases():
+    """clr of memory words and bytes of every form in a row, where no flag
+    is read after them; with AX, through which a memory register is
+    moved, changed between; and after a label that a way reaches with AX
+    changed."""
+    data = [0x5A5A, 0xA5A5, 0x1234, 0x8181, 0x7E7E]
+    results = [("r9", 0xFFFF)]
+    return [
+        Case("clr of memory in a row",
+             ["mov #{d}+2, r12", "mov #0x4321, r9", "sub #2, r1",
+              "mov #0x6666, 0(r1)", "clr &{d}", "clr 2(r12)", "clr r9",
+              "clr.b 5(r12)", "clr 0(r1)", "mov 0(r1), &{d}+8",
+              "add #2, r1", "mov r9, &{r}", "ret"],
+             data=data, results=results),
+        Case("clr of memory with AX changed between",
+             ["mov #0x4321, r9", "clr &{d}", "mov r9, &{d}+2", "clr &{d}+4",
+              "mov r9, &{r}", "ret"],
+             data=data, results=results),
+        Case("clr of memory after a label a way reaches with AX changed",
+             ["mov #0x4321, r9", "clr r12", "mov r9, &{d}+4", "tst r12",
+              "jeq {l}a", "clr &{d}", "{l}a:", "clr &{d}+2", "mov r9, &{r}",
+              "ret"],
+             data=data, results=results),
+    ]
 
 
 def push_pop(rng):

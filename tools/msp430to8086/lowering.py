@@ -15,7 +15,11 @@ index):
   R2 (SR)         -> the 8086 flags (see flagflow); R0 and R3 are refused.
   AX, BP          -> scratch. BP addresses the stack and the bases the 8086
                      cannot index by (DX, CX, memory words); a .COM program
-                     has SS = DS, so [BP+n] reaches our data.
+                     has SS = DS, so [BP+n] reaches our data. BP loaded
+                     from a memory word is not loaded again while nothing
+                     between can have changed either (keep_bases).
+                     AX cleared for a clr of memory serves the clr right
+                     after it (op_clr).
 Hand-written NASM routines called from C++ take their arguments in BX, CX,
 DI, DX and give the result in BX (BX:CX for 32 bits); they may change AX,
 BP, BX, CX, DI, DX, msp_r11 and the flags, and keep SP, SI, msp_r4 ..
@@ -76,9 +80,16 @@ class Lowering:
         self.helpers = set()  # the shared routines it calls
         self.bp = None        # what BP holds: ("sp", d) = R1 + d, or None
         self.sp_extra = 0     # bytes this tool has pushed below R1 itself
+        self.zero_at = None   # the end of the last clr of memory from AX
 
     def emit(self, text):
         self.out.append("        " + text)
+
+    def ax_zero(self):
+        """Whether AX holds 0 from a clr of memory, with no 8086 line after
+        it (a label is one)."""
+        return self.zero_at is not None and all(
+            text.startswith("        ;") for text in self.out[self.zero_at:])
 
     # -- operands --------------------------------------------------------
 
@@ -649,11 +660,21 @@ class Lowering:
 
     def op_clr(self, args, byte, line, facts):
         dst = args[0]
+        name = self.reg_name(dst.reg, line) if dst.mode == "reg" else None
+        if not name and (not byte or dst.mode != "reg") and \
+                (self.ax_zero() or not facts.live):
+            # A memory word or byte: from AX cleared, shorter than an
+            # immediate 0, and kept clear for the next such clr.
+            if not self.ax_zero():
+                self.emit("xor ax, ax")
+            kind, text = self.place(dst, byte, line)
+            self.emit(f"mov {text}, {'al' if byte else 'ax'}")
+            self.zero_at = len(self.out)
+            return
         if byte and dst.mode != "reg":
             kind, text = self.place(dst, True, line)
             self.emit(f"mov {text}, 0")
             return
-        name = self.reg_name(dst.reg, line) if dst.mode == "reg" else None
         if dst.mode == "reg" and name and not facts.live:
             self.emit(f"xor {name}, {name}")
         else:
@@ -775,7 +796,7 @@ class Lowering:
                 alignment(line)   # code needs none on the 8086
             else:
                 self.refuse(line, f"data directive {line.op} in code")
-        return drop_reloads(self.out), self.helpers
+        return keep_bases(drop_reloads(self.out)), self.helpers
 
 
 # A move back of what the move just before it moved: AX and the other
@@ -798,6 +819,42 @@ def drop_reloads(out):
         if m and last and moved == (last[1], last[0]) and "ax" in moved:
             continue
         last = moved or None
+        kept.append(text)
+    return kept
+
+
+# A load of BP from a memory register, to index by it.
+BASE_LOAD = re.compile(r"^        mov bp, \[(msp_r\d+)\]$")
+
+
+def keeps_base(text):
+    """Whether an 8086 line leaves BP and every memory register as they
+    were: no label, call, return or interrupt, and no write to BP or to a
+    memory register (a first operand naming one, or any XCHG)."""
+    if not text.startswith("        ") or text.endswith(":"):
+        return False
+    op, _, operands = text.strip().partition(" ")
+    if op in ("call", "ret", "int", "iret", "xchg"):
+        return False
+    first = operands.split(",")[0].strip()
+    if op in ("push", "cmp", "test") or op.startswith("j"):
+        return True
+    return first != "bp" and "msp_r" not in first
+
+
+def keep_bases(out):
+    """The translated lines without a load of BP from the memory register
+    that it holds already: loaded before, with no line between that
+    changes BP or a memory register, or that another way reaches."""
+    kept, held = [], None
+    for text in out:
+        if text.startswith("        ;"):
+            kept.append(text)
+            continue
+        m = BASE_LOAD.match(text)
+        if m and m.group(1) == held:
+            continue
+        held = m.group(1) if m else (held if keeps_base(text) else None)
         kept.append(text)
     return kept
 
