@@ -285,11 +285,9 @@ void Empty(Text name) {
 // platform's, linked in; its reads ask for a piece of kPieceSize bytes at
 // a time, into its own buffer.
 TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
-  if (name.len == 0) RunTimeStop(kErrBadFileName, site);
-  for (unsigned i = 0; i < name.len; ++i) {
-    if (name.at(i) == '*' || name.at(i) == '?') {
-      RunTimeStop(kErrBadFileName, site);
-    }
+  if (name.len == 0 || __builtin_memchr(name.bytes, '*', name.len) ||
+      __builtin_memchr(name.bytes, '?', name.len)) {
+    RunTimeStop(kErrBadFileName, site);
   }
   if (Find(channel) != nullptr) RunTimeStop(kErrAlreadyOpen, site);
 
@@ -301,9 +299,18 @@ TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
     }
   }
   if (f == nullptr) RunTimeStop(kErrOutOfMemory, site);
-  *f = TextFile{g_open, true, channel, direction, Kind::kDisk, -1, 0, 0, 0,
-                nullptr, kPieceSize, {}};
+  // Field by field: the buffer's bytes are read into before they are used.
+  f->next = g_open;
+  f->in_use = true;
+  f->channel = channel;
+  f->direction = direction;
+  f->kind = Kind::kDisk;
+  f->handle = -1;
+  f->start = 0;
+  f->index = 0;
+  f->fill = 0;
   f->buffer = f->own;
+  f->piece = kPieceSize;
   g_open = f;
   return f;
 }

@@ -1,5 +1,5 @@
-; runtime.asm - the routines the compiled code calls on its own: clang's
-; MSP430 multiply and divide helpers and the memory moves and compare, for
+; runtime.asm - the routines the compiled code calls: clang's MSP430
+; multiply and divide helpers and the memory moves, search and compare, for
 ; the 8086.
 ; There is no C library or compiler runtime to give them.
 ; Registers as the compiled code sees them (see tools/msp430to8086):
@@ -40,6 +40,18 @@ memmove:
 .up:    rep     movsb
         pop     si
         ret
+
+; void* memchr(s, byte, n): the first of the n bytes at s that is byte, or 0.
+memchr:
+        mov     ax, cx
+        mov     cx, di
+        mov     di, bx
+        xor     bx, bx
+        jcxz    .done
+        repne   scasb
+        jne     .done
+        lea     bx, [di-1]
+.done:  ret
 
 ; int memcmp(a, b, n): 0 when the n bytes at a and b are the same, else
 ; the first differing byte of a less that of b.
