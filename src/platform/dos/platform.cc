@@ -3,7 +3,6 @@
 // video memory, the PC speaker, the break flag and files through int 21h.
 #include "platform/platform.h"
 
-#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -296,8 +295,7 @@ Status DeviceInfo(Handle handle, unsigned* info) {
 Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
   char path[256];
   if (len >= sizeof path) return kPathNotFound;
-  for (unsigned i = 0; i < len; ++i) path[i] = ascii::Upper(name[i]);
-  path[len] = 0;
+  dos::UpperName(path, name, len);
   dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
   Status status = FileCall(&r);
   if (status != kDone) return status;
