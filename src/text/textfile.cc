@@ -247,15 +247,18 @@ const Text kLineEnd = Lit("\r\n");
 // at a time: on DOS a byte at a time would cost the run more than its file
 // calls.
 bool Holds(Site site, TextFile* f, Text text) {
-  for (unsigned done = 0; done < text.len;) {
-    if (Peek(site, f) < 0) return false;  // refills a used-up buffer
+  const char* want = text.bytes;
+  for (unsigned left = text.len; left != 0;) {
     unsigned n = f->fill - f->index;
-    if (n > text.len - done) n = text.len - done;
-    if (__builtin_memcmp(f->buffer + f->index, text.bytes + done, n) != 0) {
-      return false;
+    if (n == 0) {
+      if (Peek(site, f) < 0) return false;  // refills a used-up buffer
+      n = f->fill - f->index;
     }
+    if (n > left) n = left;
+    if (__builtin_memcmp(f->buffer + f->index, want, n) != 0) return false;
     f->index += n;
-    done += n;
+    want += n;
+    left -= n;
   }
   return true;
 }
