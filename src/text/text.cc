@@ -94,10 +94,8 @@ void TextBuilder::Make(unsigned more) {
 
 void TextBuilder::Append(Text text) {
   Make(text.len);
-  // Through a pointer of its own: the builder's fields are not read again
-  // for each byte, as a store through char may have changed them.
-  char* to = start_ + len_;
-  for (unsigned i = 0; i < text.len; ++i) to[i] = text.bytes[i];
+  // In one block move: the free end that it fills holds no text.
+  __builtin_memcpy(start_ + len_, text.bytes, text.len);
   len_ += text.len;
 }
 
