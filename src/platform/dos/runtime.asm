@@ -54,15 +54,26 @@ memchr:
 .done:  ret
 
 ; int memcmp(a, b, n): 0 when the n bytes at a and b are the same, else
-; the first differing byte of a less that of b.
+; the first differing byte of a less that of b. Compared a word at a time,
+; which costs an 8086 what a byte does; the word that differs, and an odd
+; last byte, a byte at a time.
 memcmp:
         push    si
         mov     si, bx
         mov     ax, di
         mov     di, cx
-        mov     cx, ax
         xor     bx, bx
-        jcxz    .done
+        mov     cx, ax
+        shr     cx, 1                   ; ZF when there is no word
+        repe    cmpsw
+        je      .last
+        sub     si, 2
+        sub     di, 2
+        mov     cx, 2
+        jmp     .bytes
+.last:  mov     cx, ax
+        and     cx, 1
+.bytes: jcxz    .done
         repe    cmpsb
         je      .done
         mov     bl, [si-1]
