@@ -46,13 +46,7 @@ Text CommandTail(Site site) {
 }
 
 bool Equal(Text a, Text b) {
-  if (a.len != b.len) return false;
-  const char* p = a.bytes;
-  const char* q = b.bytes;
-  for (unsigned n = a.len; n > 0; --n) {
-    if (*p++ != *q++) return false;
-  }
-  return true;
+  return a.len == b.len && __builtin_memcmp(a.bytes, b.bytes, a.len) == 0;
 }
 
 namespace {
