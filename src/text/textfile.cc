@@ -351,13 +351,18 @@ Text ReadLine(Site site, int channel) {
       if (Peek(site, f) == '\n') ++f->index;
       break;
     }
-    // The buffer's bytes up to the next CR or 0x1A, taken in one piece.
-    unsigned end = f->index + 1;
-    while (end < f->fill && f->buffer[end] != '\r' && f->buffer[end] != 0x1A) {
-      ++end;
+    // The buffer's bytes up to the next CR or 0x1A, found by block
+    // searches and taken in one piece.
+    const char* from = f->buffer + f->index;
+    unsigned n = f->fill - f->index;
+    if (const void* cr = __builtin_memchr(from, '\r', n)) {
+      n = static_cast<unsigned>(static_cast<const char*>(cr) - from);
     }
-    line.Append(Text{f->buffer + f->index, end - f->index});
-    f->index = end;
+    if (const void* eof = __builtin_memchr(from, 0x1A, n)) {
+      n = static_cast<unsigned>(static_cast<const char*>(eof) - from);
+    }
+    line.Append(Text{from, n});
+    f->index += n;
   }
   return line.Finish();
 }
