@@ -219,12 +219,15 @@ void CheckEndRequest(Site site, TextFile* f) {
   }
 }
 
-// Hands the bytes of text to the platform in one write.
-void Put(Site site, TextFile* f, platform::Handle handle, Text text) {
+// Hands the len bytes at bytes to the platform in one write: to standard
+// output for the console, else to the file's handle. In four words, which
+// every platform passes in registers.
+void Put(Site site, TextFile* f, const char* bytes, unsigned len) {
+  platform::Handle handle =
+      f->kind == Kind::kCons ? platform::StandardOutput() : f->handle;
   unsigned put = 0;
-  platform::Status status =
-      platform::Write(handle, text.bytes, text.len, &put);
-  if (status == platform::kDone && put == text.len) return;
+  platform::Status status = platform::Write(handle, bytes, len, &put);
+  if (status == platform::kDone && put == len) return;
   FailWrite(site, f, WriteError(status, f->kind == Kind::kDisk));
 }
 
@@ -380,21 +383,17 @@ void WriteLine(Site site, int channel, Text text) {
       return;
     case Kind::kPrinter:
       RunTimeStop(kErrNoSuchDevice, site);
-    case Kind::kCons: {
-      platform::Handle out = platform::StandardOutput();
-      for (unsigned i = 0; i < text.len; ++i) {
-        Put(site, f, out, Text{text.bytes + i, 1});
-      }
-      Put(site, f, out, Text{kLineEnd.bytes, 1});
-      Put(site, f, out, Text{kLineEnd.bytes + 1, 1});
+    case Kind::kCons:
+      for (unsigned i = 0; i < text.len; ++i) Put(site, f, text.bytes + i, 1);
+      Put(site, f, kLineEnd.bytes, 1);
+      Put(site, f, kLineEnd.bytes + 1, 1);
       return;
-    }
     case Kind::kDisk:
       CheckEndRequest(site, f);
       [[fallthrough]];
     case Kind::kCharDevice:
-      if (text.len > 0) Put(site, f, f->handle, text);
-      Put(site, f, f->handle, kLineEnd);
+      if (text.len > 0) Put(site, f, text.bytes, text.len);
+      Put(site, f, kLineEnd.bytes, kLineEnd.len);
       return;
   }
 }
