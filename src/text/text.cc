@@ -68,8 +68,14 @@ unsigned char UpperByte(unsigned char c) {
 
 Text UpperCase(Site site, Text text) {
   TextBuilder out(site);
-  for (unsigned i = 0; i < text.len; ++i) out.AppendByte(UpperByte(text.at(i)));
-  return out.Finish();
+  out.Append(text);
+  Text upper = out.Finish();
+  // Changed where the copy lies: the text space is ours to write.
+  char* bytes = const_cast<char*>(upper.bytes);
+  for (unsigned i = 0; i < upper.len; ++i) {
+    bytes[i] = static_cast<char>(UpperByte(upper.at(i)));
+  }
+  return upper;
 }
 
 TextBuilder::TextBuilder(Site site) : site_(site), len_(0) {
