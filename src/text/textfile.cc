@@ -245,13 +245,12 @@ platform::Status Release(TextFile* f) {
 
 const Text kLineEnd = Lit("\r\n");
 
-// Whether the next bytes of f, open for reading, are text; takes them when
-// they are. Compares what the buffer holds in one block compare, a piece
-// at a time: on DOS a byte at a time would cost the run more than its file
-// calls.
-bool Holds(Site site, TextFile* f, Text text) {
-  const char* want = text.bytes;
-  for (unsigned left = text.len; left != 0;) {
+// Whether the next left bytes of f, open for reading, are those at want;
+// takes them when they are. Compares what the buffer holds in one block
+// compare, a piece at a time: on DOS a byte at a time would cost the run
+// more than its file calls.
+bool Holds(Site site, TextFile* f, const char* want, unsigned left) {
+  while (left != 0) {
     unsigned n = f->fill - f->index;
     if (n == 0) {
       if (Peek(site, f) < 0) return false;  // refills a used-up buffer
@@ -270,7 +269,10 @@ bool Holds(Site site, TextFile* f, Text text) {
 // each ended by CR LF. Reads only as far as the first difference.
 bool HoldsLines(Site site, TextFile* f, const Text* lines, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
-    if (!Holds(site, f, lines[i]) || !Holds(site, f, kLineEnd)) return false;
+    if (!Holds(site, f, lines[i].bytes, lines[i].len) ||
+        !Holds(site, f, kLineEnd.bytes, kLineEnd.len)) {
+      return false;
+    }
   }
   return Peek(site, f) < 0;
 }
