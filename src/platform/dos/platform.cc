@@ -386,10 +386,10 @@ Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
 // A write forgets where the handle stands; written at the end, the file's
 // end moves with it.
 Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
-  Known* k = KnownOf(handle);
-  k->flags &= kDisk | kAtEnd;
   dos::Regs r{0x4000, static_cast<unsigned>(handle), n,
               reinterpret_cast<unsigned>(buf)};
+  Known* k = KnownOf(handle);
+  k->flags &= kDisk | kAtEnd;
   Status status = HandleCall(&r, k);
   *put = status == kDone ? r.ax : 0;
   return status;
