@@ -269,8 +269,12 @@ bool Holds(Site site, TextFile* f, const char* want, unsigned left) {
 // each ended by CR LF. Reads only as far as the first difference.
 bool HoldsLines(Site site, TextFile* f, const Text* lines, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
-    if (!Holds(site, f, lines[i].bytes, lines[i].len) ||
-        !Holds(site, f, kLineEnd.bytes, kLineEnd.len)) {
+    if (!Holds(site, f, lines[i].bytes, lines[i].len)) return false;
+    // The line end looked at in the buffer where it has both bytes.
+    const char* end = f->buffer + f->index;
+    if (f->fill - f->index >= 2 && end[0] == '\r' && end[1] == '\n') {
+      f->index += 2;
+    } else if (!Holds(site, f, kLineEnd.bytes, kLineEnd.len)) {
       return false;
     }
   }
