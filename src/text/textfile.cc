@@ -220,8 +220,9 @@ void CheckEndRequest(Site site, TextFile* f) {
 }
 
 // Hands the len bytes at bytes to the platform in one write: to standard
-// output for the console, else to the file's handle. In four words, which
-// every platform passes in registers.
+// output for the console, else to the file's handle. Four arguments of a
+// word, which TALMO.COM's compiler passes in registers; a Text goes on the
+// stack.
 void Put(Site site, TextFile* f, const char* bytes, unsigned len) {
   platform::Handle handle =
       f->kind == Kind::kCons ? platform::StandardOutput() : f->handle;

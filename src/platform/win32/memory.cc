@@ -1,7 +1,8 @@
 // memory.cc - the memory moves, search and compare that g++ and the core
 // call in TALMO.EXE's freestanding build, which has no C library; TALMO.COM
-// has its own, in 8086 code (dos/runtime.asm). Built with -fno-tree-loop-distribute-patterns,
-// so that these loops never become calls to themselves.
+// has its own, in 8086 code (dos/runtime.asm). Built with
+// -fno-tree-loop-distribute-patterns, so that these loops never become
+// calls to themselves.
 
 using Size = __SIZE_TYPE__;
 
