@@ -298,9 +298,11 @@ void Empty(Text name) {
 // platform's, linked in; its reads ask for a piece of kPieceSize bytes at
 // a time, into its own buffer.
 TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
-  if (name.len == 0 || __builtin_memchr(name.bytes, '*', name.len) ||
-      __builtin_memchr(name.bytes, '?', name.len)) {
-    RunTimeStop(kErrBadFileName, site);
+  if (name.len == 0) RunTimeStop(kErrBadFileName, site);
+  for (unsigned i = 0; i < name.len; ++i) {
+    if (name.at(i) == '*' || name.at(i) == '?') {
+      RunTimeStop(kErrBadFileName, site);
+    }
   }
   if (Find(channel) != nullptr) RunTimeStop(kErrAlreadyOpen, site);
 
@@ -361,18 +363,13 @@ Text ReadLine(Site site, int channel) {
       if (Peek(site, f) == '\n') ++f->index;
       break;
     }
-    // The buffer's bytes up to the next CR or 0x1A, found by block
-    // searches and taken in one piece.
-    const char* from = f->buffer + f->index;
-    unsigned n = f->fill - f->index;
-    if (const void* cr = __builtin_memchr(from, '\r', n)) {
-      n = static_cast<unsigned>(static_cast<const char*>(cr) - from);
+    // The buffer's bytes up to the next CR or 0x1A, taken in one piece.
+    unsigned end = f->index + 1;
+    while (end < f->fill && f->buffer[end] != '\r' && f->buffer[end] != 0x1A) {
+      ++end;
     }
-    if (const void* eof = __builtin_memchr(from, 0x1A, n)) {
-      n = static_cast<unsigned>(static_cast<const char*>(eof) - from);
-    }
-    line.Append(Text{from, n});
-    f->index += n;
+    line.Append(Text{f->buffer + f->index, end - f->index});
+    f->index = end;
   }
   return line.Finish();
 }
