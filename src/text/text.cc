@@ -46,13 +46,7 @@ Text CommandTail(Site site) {
 }
 
 bool Equal(Text a, Text b) {
-  if (a.len != b.len) return false;
-  const char* p = a.bytes;
-  const char* q = b.bytes;
-  for (unsigned n = a.len; n > 0; --n) {
-    if (*p++ != *q++) return false;
-  }
-  return true;
+  return a.len == b.len && __builtin_memcmp(a.bytes, b.bytes, a.len) == 0;
 }
 
 namespace {
@@ -74,8 +68,14 @@ unsigned char UpperByte(unsigned char c) {
 
 Text UpperCase(Site site, Text text) {
   TextBuilder out(site);
-  for (unsigned i = 0; i < text.len; ++i) out.AppendByte(UpperByte(text.at(i)));
-  return out.Finish();
+  out.Append(text);
+  Text upper = out.Finish();
+  // Changed where the copy lies: the text space is ours to write.
+  char* bytes = const_cast<char*>(upper.bytes);
+  for (unsigned i = 0; i < upper.len; ++i) {
+    bytes[i] = static_cast<char>(UpperByte(upper.at(i)));
+  }
+  return upper;
 }
 
 TextBuilder::TextBuilder(Site site) : site_(site), len_(0) {
@@ -94,10 +94,8 @@ void TextBuilder::Make(unsigned more) {
 
 void TextBuilder::Append(Text text) {
   Make(text.len);
-  // Through a pointer of its own: the builder's fields are not read again
-  // for each byte, as a store through char may have changed them.
-  char* to = start_ + len_;
-  for (unsigned i = 0; i < text.len; ++i) to[i] = text.bytes[i];
+  // In one block move: the free end that it fills holds no text.
+  __builtin_memcpy(start_ + len_, text.bytes, text.len);
   len_ += text.len;
 }
 

@@ -219,12 +219,16 @@ void CheckEndRequest(Site site, TextFile* f) {
   }
 }
 
-// Hands the bytes of text to the platform in one write.
-void Put(Site site, TextFile* f, platform::Handle handle, Text text) {
+// Hands the len bytes at bytes to the platform in one write: to standard
+// output for the console, else to the file's handle. Four arguments of a
+// word, which TALMO.COM's compiler passes in registers; a Text goes on the
+// stack.
+void Put(Site site, TextFile* f, const char* bytes, unsigned len) {
+  platform::Handle handle =
+      f->kind == Kind::kCons ? platform::StandardOutput() : f->handle;
   unsigned put = 0;
-  platform::Status status =
-      platform::Write(handle, text.bytes, text.len, &put);
-  if (status == platform::kDone && put == text.len) return;
+  platform::Status status = platform::Write(handle, bytes, len, &put);
+  if (status == platform::kDone && put == len) return;
   FailWrite(site, f, WriteError(status, f->kind == Kind::kDisk));
 }
 
@@ -242,20 +246,22 @@ platform::Status Release(TextFile* f) {
 
 const Text kLineEnd = Lit("\r\n");
 
-// Whether the next bytes of f, open for reading, are text; takes them when
-// they are. Compares what the buffer holds in one block compare, a piece
-// at a time: on DOS a byte at a time would cost the run more than its file
-// calls.
-bool Holds(Site site, TextFile* f, Text text) {
-  for (unsigned done = 0; done < text.len;) {
-    if (Peek(site, f) < 0) return false;  // refills a used-up buffer
+// Whether the next left bytes of f, open for reading, are those at want;
+// takes them when they are. Compares what the buffer holds in one block
+// compare, a piece at a time: on DOS a byte at a time would cost the run
+// more than its file calls.
+bool Holds(Site site, TextFile* f, const char* want, unsigned left) {
+  while (left != 0) {
     unsigned n = f->fill - f->index;
-    if (n > text.len - done) n = text.len - done;
-    if (__builtin_memcmp(f->buffer + f->index, text.bytes + done, n) != 0) {
-      return false;
+    if (n == 0) {
+      if (Peek(site, f) < 0) return false;  // refills a used-up buffer
+      n = f->fill - f->index;
     }
+    if (n > left) n = left;
+    if (__builtin_memcmp(f->buffer + f->index, want, n) != 0) return false;
     f->index += n;
-    done += n;
+    want += n;
+    left -= n;
   }
   return true;
 }
@@ -264,7 +270,14 @@ bool Holds(Site site, TextFile* f, Text text) {
 // each ended by CR LF. Reads only as far as the first difference.
 bool HoldsLines(Site site, TextFile* f, const Text* lines, unsigned count) {
   for (unsigned i = 0; i < count; ++i) {
-    if (!Holds(site, f, lines[i]) || !Holds(site, f, kLineEnd)) return false;
+    if (!Holds(site, f, lines[i].bytes, lines[i].len)) return false;
+    // The line end looked at in the buffer where it has both bytes.
+    const char* end = f->buffer + f->index;
+    if (f->fill - f->index >= 2 && end[0] == '\r' && end[1] == '\n') {
+      f->index += 2;
+    } else if (!Holds(site, f, kLineEnd.bytes, kLineEnd.len)) {
+      return false;
+    }
   }
   return Peek(site, f) < 0;
 }
@@ -301,9 +314,18 @@ TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
     }
   }
   if (f == nullptr) RunTimeStop(kErrOutOfMemory, site);
-  *f = TextFile{g_open, true, channel, direction, Kind::kDisk, -1, 0, 0, 0,
-                nullptr, kPieceSize, {}};
+  // Field by field: the buffer's bytes are read into before they are used.
+  f->next = g_open;
+  f->in_use = true;
+  f->channel = channel;
+  f->direction = direction;
+  f->kind = Kind::kDisk;
+  f->handle = -1;
+  f->start = 0;
+  f->index = 0;
+  f->fill = 0;
   f->buffer = f->own;
+  f->piece = kPieceSize;
   g_open = f;
   return f;
 }
@@ -365,21 +387,17 @@ void WriteLine(Site site, int channel, Text text) {
       return;
     case Kind::kPrinter:
       RunTimeStop(kErrNoSuchDevice, site);
-    case Kind::kCons: {
-      platform::Handle out = platform::StandardOutput();
-      for (unsigned i = 0; i < text.len; ++i) {
-        Put(site, f, out, Text{text.bytes + i, 1});
-      }
-      Put(site, f, out, Text{kLineEnd.bytes, 1});
-      Put(site, f, out, Text{kLineEnd.bytes + 1, 1});
+    case Kind::kCons:
+      for (unsigned i = 0; i < text.len; ++i) Put(site, f, text.bytes + i, 1);
+      Put(site, f, kLineEnd.bytes, 1);
+      Put(site, f, kLineEnd.bytes + 1, 1);
       return;
-    }
     case Kind::kDisk:
       CheckEndRequest(site, f);
       [[fallthrough]];
     case Kind::kCharDevice:
-      if (text.len > 0) Put(site, f, f->handle, text);
-      Put(site, f, f->handle, kLineEnd);
+      if (text.len > 0) Put(site, f, text.bytes, text.len);
+      Put(site, f, kLineEnd.bytes, kLineEnd.len);
       return;
   }
 }

@@ -10,14 +10,19 @@ void SplitWords(Text text, Text* words, int max, int* count, Text delimiter) {
     *count = found;
     return;
   }
+  // Each word's end found by memchr: a block search where a platform has
+  // one, not a compiled loop a byte.
   const char mark = delimiter.bytes[0];
-  unsigned i = 0;
+  const char* p = text.bytes;
+  const char* const end = p + text.len;
   for (;;) {
-    while (i < text.len && text.bytes[i] == mark) ++i;
-    if (i == text.len || found == max) break;
-    unsigned start = i;
-    while (i < text.len && text.bytes[i] != mark) ++i;
-    words[found++] = Text{text.bytes + start, i - start};
+    while (p != end && *p == mark) ++p;
+    if (p == end || found == max) break;
+    const char* stop = static_cast<const char*>(
+        __builtin_memchr(p, mark, static_cast<unsigned>(end - p)));
+    if (stop == nullptr) stop = end;
+    words[found++] = Text{p, static_cast<unsigned>(stop - p)};
+    p = stop;
   }
   *count = found;
 }

@@ -28,6 +28,27 @@ Int21:
         pop     si
         ret
 
+; void UpperName(path, name, len): the len bytes of name copied to path with
+; a-z upper-cased, and a 0 after them.
+UpperName:
+        push    si
+        mov     si, cx
+        mov     cx, di
+        mov     di, bx
+        jcxz    .end
+.next:  lodsb
+        cmp     al, 'a'
+        jb      .put
+        cmp     al, 'z'
+        ja      .put
+        sub     al, 'a' - 'A'
+.put:   stosb
+        dec     cx
+        jnz     .next
+.end:   mov     byte [di], 0
+        pop     si
+        ret
+
 ; unsigned Int10(ax, bx, dx): BIOS video service ax with bx and dx; gives
 ; dx back. Some video BIOSes change registers they do not return.
 Int10:

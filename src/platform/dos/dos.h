@@ -44,6 +44,10 @@ extern "C" {
 // failure (carry set).
 bool Int21(Regs* r);
 
+// Copies the len bytes of name to path with a-z upper-cased, and puts a 0
+// after them: a DOS string, named as DOS itself names files.
+void UpperName(char* path, const char* name, unsigned len);
+
 // Runs BIOS video service ax (int 10h) with bx and dx and returns dx.
 unsigned Int10(unsigned ax, unsigned bx, unsigned dx);
 

@@ -3,7 +3,6 @@
 // video memory, the PC speaker, the break flag and files through int 21h.
 #include "platform/platform.h"
 
-#include "platform/ascii.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -264,7 +263,7 @@ Known known[kHandles + 1];
 }
 
 // Runs one file service on a handle; a failure forgets where it stands.
-Status HandleCall(dos::Regs* r, Known* k) {
+[[gnu::always_inline]] inline Status HandleCall(dos::Regs* r, Known* k) {
   Status status = FileCall(r);
   if (status != kDone) k->flags &= kDisk;
   return status;
@@ -274,11 +273,10 @@ constexpr unsigned kIsDevice = 0x80;   // device information: a device
 constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
 constexpr unsigned kRawMode = 0x20;    // for a device: no translation
 
-// The device information word of a handle (int 21h, 4400h); a disk file's
-// is asked once, and is then 0 here. A device's is asked each time: it
-// tells the end of the device's input.
-Status DeviceInfo(Handle handle, unsigned* info) {
-  Known* k = KnownOf(handle);
+// The device information word of a handle (int 21h, 4400h), whose Known
+// is k; a disk file's is asked once, and is then 0 here. A device's is
+// asked each time: it tells the end of the device's input.
+Status DeviceInfo(Handle handle, Known* k, unsigned* info) {
   *info = 0;
   if (k->flags & kDisk) return kDone;
   dos::Regs r{0x4400, static_cast<unsigned>(handle), 0, 0};
@@ -296,8 +294,7 @@ Status DeviceInfo(Handle handle, unsigned* info) {
 Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
   char path[256];
   if (len >= sizeof path) return kPathNotFound;
-  for (unsigned i = 0; i < len; ++i) path[i] = ascii::Upper(name[i]);
-  path[len] = 0;
+  dos::UpperName(path, name, len);
   dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
   Status status = FileCall(&r);
   if (status != kDone) return status;
@@ -331,14 +328,14 @@ Status Create(const char* name, unsigned len, Handle* handle) {
 
 Status IsCharDevice(Handle handle, bool* is_device) {
   unsigned info;
-  Status status = DeviceInfo(handle, &info);
+  Status status = DeviceInfo(handle, KnownOf(handle), &info);
   *is_device = (info & kIsDevice) != 0;
   return status;
 }
 
 Status SetRawInput(Handle handle) {
   unsigned info;
-  Status status = DeviceInfo(handle, &info);
+  Status status = DeviceInfo(handle, KnownOf(handle), &info);
   if (status != kDone) return status;
   dos::Regs r{0x4401, static_cast<unsigned>(handle), 0,
               (info & 0xff) | kRawMode};
@@ -347,9 +344,9 @@ Status SetRawInput(Handle handle) {
 
 // A disk file that stands at offset already is not moved again.
 Status Seek(Handle handle, unsigned long offset) {
-  unsigned info;
-  Status status = DeviceInfo(handle, &info);
   Known* k = KnownOf(handle);
+  unsigned info;
+  Status status = DeviceInfo(handle, k, &info);
   if (status != kDone || (info & kIsDevice) ||
       ((k->flags & kPlaced) && k->position == offset)) {
     return status;
@@ -369,11 +366,11 @@ Status Seek(Handle handle, unsigned long offset) {
 // disk file known to stand at its end gives nothing without asking.
 Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
   *got = 0;
+  Known* k = KnownOf(handle);
   unsigned info;
-  Status status = DeviceInfo(handle, &info);
+  Status status = DeviceInfo(handle, k, &info);
   if (status != kDone) return status;
   if ((info & kIsDevice) && !(info & kNotAtEnd)) return kDone;
-  Known* k = KnownOf(handle);
   if (k->flags & kAtEnd) return kDone;
   dos::Regs r{0x3f00, static_cast<unsigned>(handle), n,
               reinterpret_cast<unsigned>(buf)};
@@ -389,10 +386,10 @@ Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
 // A write forgets where the handle stands; written at the end, the file's
 // end moves with it.
 Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
-  Known* k = KnownOf(handle);
-  k->flags &= kDisk | kAtEnd;
   dos::Regs r{0x4000, static_cast<unsigned>(handle), n,
               reinterpret_cast<unsigned>(buf)};
+  Known* k = KnownOf(handle);
+  k->flags &= kDisk | kAtEnd;
   Status status = HandleCall(&r, k);
   *put = status == kDone ? r.ax : 0;
   return status;
@@ -400,9 +397,9 @@ Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
 
 // A disk file that stands at its end is already cut there.
 Status Truncate(Handle handle) {
-  unsigned info;
-  Status status = DeviceInfo(handle, &info);
   Known* k = KnownOf(handle);
+  unsigned info;
+  Status status = DeviceInfo(handle, k, &info);
   if (status != kDone || (info & kIsDevice) || (k->flags & kAtEnd)) {
     return status;
   }

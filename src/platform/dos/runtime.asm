@@ -1,5 +1,5 @@
-; runtime.asm - the routines the compiled code calls on its own: clang's
-; MSP430 multiply and divide helpers and the memory moves and compare, for
+; runtime.asm - the routines the compiled code calls: clang's MSP430
+; multiply and divide helpers and the memory moves, search and compare, for
 ; the 8086.
 ; There is no C library or compiler runtime to give them.
 ; Registers as the compiled code sees them (see tools/msp430to8086):
@@ -41,16 +41,39 @@ memmove:
         pop     si
         ret
 
+; void* memchr(s, byte, n): the first of the n bytes at s that is byte, or 0.
+memchr:
+        mov     ax, cx
+        mov     cx, di
+        mov     di, bx
+        xor     bx, bx
+        jcxz    .done
+        repne   scasb
+        jne     .done
+        lea     bx, [di-1]
+.done:  ret
+
 ; int memcmp(a, b, n): 0 when the n bytes at a and b are the same, else
-; the first differing byte of a less that of b.
+; the first differing byte of a less that of b. Compared a word at a time,
+; which costs an 8086 what a byte does; the word that differs, and an odd
+; last byte, a byte at a time.
 memcmp:
         push    si
         mov     si, bx
         mov     ax, di
         mov     di, cx
-        mov     cx, ax
         xor     bx, bx
-        jcxz    .done
+        mov     cx, ax
+        shr     cx, 1                   ; ZF when there is no word
+        repe    cmpsw
+        je      .last
+        sub     si, 2
+        sub     di, 2
+        mov     cx, 2
+        jmp     .bytes
+.last:  mov     cx, ax
+        and     cx, 1
+.bytes: jcxz    .done
         repe    cmpsb
         je      .done
         mov     bl, [si-1]

@@ -1,7 +1,8 @@
-// memory.cc - the memory moves that g++ calls on its own in TALMO.EXE's
-// freestanding build, which has no C library; TALMO.COM has its own, in
-// 8086 code (dos/runtime.asm). Built with -fno-tree-loop-distribute-patterns,
-// so that these loops never become calls to themselves.
+// memory.cc - the memory moves, search and compare that g++ and the core
+// call in TALMO.EXE's freestanding build, which has no C library; TALMO.COM
+// has its own, in 8086 code (dos/runtime.asm). Built with
+// -fno-tree-loop-distribute-patterns, so that these loops never become
+// calls to themselves.
 
 using Size = __SIZE_TYPE__;
 
@@ -25,6 +26,16 @@ void* memmove(void* dest, const void* src, Size n) {
   if (d <= s) return memcpy(dest, src, n);
   while (n--) d[n] = s[n];
   return dest;
+}
+
+void* memchr(const void* s, int byte, Size n) {
+  const unsigned char* p = static_cast<const unsigned char*>(s);
+  for (; n; --n, ++p) {
+    if (*p == static_cast<unsigned char>(byte)) {
+      return const_cast<unsigned char*>(p);
+    }
+  }
+  return nullptr;
 }
 
 int memcmp(const void* a, const void* b, Size n) {
