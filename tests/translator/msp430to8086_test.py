@@ -378,6 +378,15 @@ class Translations(Work):
          ["push r10", "push r9", "push r8", "mov r12, r8", "pop r8",
           "pop r9", "pop r10", "ret"],
          ["call msp_save_8", "mov word [msp_r8], bx", "jmp msp_restore_8"]),
+        # A memory register goes through AX, the return address of a save
+        # through BP: R10 first, as clang pushes them, and back in turn.
+        ("saved and restored through AX",
+         ["push r10", "push r9", "push r8", "mov r12, r8", "pop r8",
+          "pop r9", "pop r10", "ret"],
+         ["pop bp", "push si", "mov ax, [msp_r9]", "push ax",
+          "mov ax, [msp_r8]", "push ax", "jmp bp",
+          "pop ax", "mov [msp_r8], ax", "pop ax", "mov [msp_r9], ax",
+          "pop si", "ret"]),
         ("no move back of what was just moved",
          ["mov.b 1(r12), r14", "add.b #1, r14", "ret"],
          ["mov ah, 0", "mov di, ax", "add al, 1"]),

@@ -882,21 +882,39 @@ def status_helper(sense):
     return [f"msp_status_{sense}:"] + tree(STATUS_FLAGS[sense], 0, "s")
 
 
+def saved(n):
+    """The lines pushing Rn in a save: a memory register through AX, as
+    MOV AX, [m] and PUSH AX take the bytes of PUSH [m] in fewer clocks."""
+    if n in REG8086:
+        return [f"        push {REG8086[n]}"]
+    return [f"        mov ax, [{memreg(n)}]", "        push ax"]
+
+
+def restored(n):
+    """The lines popping Rn in a restore: a memory register through AX,
+    as POP AX and MOV [m], AX take the bytes of POP [m] in fewer clocks.
+    AX holds nothing at a return."""
+    if n in REG8086:
+        return [f"        pop {REG8086[n]}"]
+    return ["        pop ax", f"        mov [{memreg(n)}], ax"]
+
+
 def helper_lines(helpers):
     """The shared routines the kept code calls: the status words, and the
-    saving and restoring of R10..RK (the restores as one chain)."""
+    saving and restoring of R10..RK (the restores as one chain). A save
+    takes its return address in BP, keeping AX for the words it pushes."""
     out = []
     for kind, arg in sorted(helpers, key=str):
         if kind == "status":
             out += status_helper(arg)
         elif kind == "save":
-            out += [f"msp_save_{arg}:", "        pop ax"]
-            out += [f"        push {register_text(n)}"
-                    for n in range(10, arg - 1, -1)]
-            out += ["        jmp ax"]
+            out += [f"msp_save_{arg}:", "        pop bp"]
+            for n in range(10, arg - 1, -1):
+                out += saved(n)
+            out += ["        jmp bp"]
     restores = [arg for kind, arg in helpers if kind == "restore"]
     if restores:
         for n in range(min(restores), 10):
-            out += [f"msp_restore_{n}:", f"        pop {register_text(n)}"]
-        out += [f"        pop {register_text(10)}", "        ret"]
+            out += [f"msp_restore_{n}:"] + restored(n)
+        out += restored(10) + ["        ret"]
     return out
