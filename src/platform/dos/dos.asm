@@ -8,8 +8,9 @@
 
         section .text
 
-; bool Int21(Regs* r): int 21h with the registers of *r, which gets them
-; back; true when DOS reports a failure (carry set). DOS may change SI.
+; bool Int21(Regs* r): int 21h with the registers of *r, which gets AX and
+; DX back, the two that DOS's file services return; true when DOS reports a
+; failure (carry set). DOS may change SI.
 Int21:
         push    si
         push    bx
@@ -20,8 +21,6 @@ Int21:
         int     0x21
         pop     bp
         mov     [bp], ax
-        mov     [bp+2], bx
-        mov     [bp+4], cx
         mov     [bp+6], dx
         sbb     bx, bx
         neg     bx

@@ -40,8 +40,9 @@ struct Regs {
 extern "C" {
 
 // Runs int 21h with DS = ES = our segment and DS:DX pointing at what dx
-// holds; *r gets the registers back. Returns true when DOS reports a
-// failure (carry set).
+// holds; r->ax and r->dx get what DOS leaves in AX and DX (r->bx and
+// r->cx keep what they held). Returns true when DOS reports a failure
+// (carry set).
 bool Int21(Regs* r);
 
 // Copies the len bytes of name to path with a-z upper-cased, and puts a 0

@@ -274,16 +274,23 @@ constexpr unsigned kNotAtEnd = 0x40;   // for a device: input not at its end
 constexpr unsigned kRawMode = 0x20;    // for a device: no translation
 
 // The device information word of a handle (int 21h, 4400h), whose Known
-// is k; a disk file's is asked once, and is then 0 here. A device's is
-// asked each time: it tells the end of the device's input.
-Status DeviceInfo(Handle handle, Known* k, unsigned* info) {
-  *info = 0;
-  if (k->flags & kDisk) return kDone;
+// is k, asked of DOS.
+[[gnu::noinline]] Status AskDeviceInfo(Handle handle, Known* k,
+                                       unsigned* info) {
   dos::Regs r{0x4400, static_cast<unsigned>(handle), 0, 0};
   Status status = FileCall(&r);
   *info = r.dx;
   if (status == kDone && !(r.dx & kIsDevice)) k->flags |= kDisk;
   return status;
+}
+
+// The device information word of a handle, whose Known is k: a disk
+// file's is asked once, and is then 0 here, with no frame of its own. A
+// device's is asked each time: it tells the end of the device's input.
+Status DeviceInfo(Handle handle, Known* k, unsigned* info) {
+  if (!(k->flags & kDisk)) return AskDeviceInfo(handle, k, info);
+  *info = 0;
+  return kDone;
 }
 
 // Opens or creates (with no attribute) through service ax, the name made
