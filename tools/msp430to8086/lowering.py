@@ -625,26 +625,22 @@ class Lowering:
             self.bp = ("sp", self.bp[1] - 2)
         self.written(dst)
 
-    def op_call(self, args, byte, line, facts):
-        target = args[0]
+    def transfer(self, mnemonic, target, line, what):
+        """A call or jump to target: a name, or a word that holds it."""
         if target.mode == "imm":
-            self.emit(f"call {target.expr}")
-        else:
-            if target.mode == "inc":
-                self.refuse(line, "a call through @Rn+")
-            kind, text = self.source(target, False, line)
-            self.emit(f"call {text}")
+            self.emit(f"{mnemonic} {target.expr}")
+            return
+        if target.mode == "inc":
+            self.refuse(line, f"a {what} through @Rn+")
+        kind, text = self.source(target, False, line)
+        self.emit(f"{mnemonic} {text}")
+
+    def op_call(self, args, byte, line, facts):
+        self.transfer("call", args[0], line, "call")
         self.bp = None
 
     def op_br(self, args, byte, line, facts):
-        target = args[0]
-        if target.mode == "imm":
-            self.emit(f"jmp {target.expr}")
-        else:
-            if target.mode == "inc":
-                self.refuse(line, "a branch through @Rn+")
-            kind, text = self.source(target, False, line)
-            self.emit(f"jmp {text}")
+        self.transfer("jmp", args[0], line, "branch")
 
     def op_ret(self, args, byte, line, facts):
         self.emit("ret")
