@@ -252,14 +252,13 @@ def judge(value, seed, level, path, host, first):
     return int(first), True
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--seeds", required=True)
-    ap.add_argument("--levels", default="Oz,Os,O1,O2")
+def start(ap):
+    """The arguments of a test that runs clang's code through the chain,
+    with those it adds to ap, and its work folder holding the driver built;
+    None without DOSBox-X, which it says."""
     ap.add_argument("--dos", required=True)
     ap.add_argument("--dosbox-x-prefix", required=True)
     ap.add_argument("--work", required=True)
-    ap.add_argument("--host-cxx", default="c++")
     ap.add_argument("--nasm", default="nasm")
     ap.add_argument("cxx", nargs="+", metavar="-- CXX FLAG")
     args = ap.parse_args()
@@ -267,12 +266,24 @@ def main():
     need = missing(args.dosbox_x_prefix)
     if need:
         print(f"skipped: {need} is missing (scripts/test installs it)")
-        return 77
-    first, _, last = args.seeds.partition("-")
-    seeds = list(range(int(first), int(last or first) + 1))
+        return None
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     run([*args.cxx, "-S", DRIVER, "-o", os.path.join(work, "driver.s")])
+    return args, work
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--seeds", required=True)
+    ap.add_argument("--levels", default="Oz,Os,O1,O2")
+    ap.add_argument("--host-cxx", default="c++")
+    started = start(ap)
+    if started is None:
+        return 77
+    args, work = started
+    first, _, last = args.seeds.partition("-")
+    seeds = list(range(int(first), int(last or first) + 1))
     total = Counts()
     for k in range(0, len(seeds), ROUND):
         counts = run_round(args, seeds[k:k + ROUND], work)

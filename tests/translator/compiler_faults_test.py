@@ -32,10 +32,10 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from chain_test import (NASM, Com, build_com, compile_msp430,  # noqa: E402
-                        entry, model_value, run)
+from chain_test import (Com, build_com, compile_msp430,  # noqa: E402
+                        entry, model_value, start)
 from msp430 import ModelError  # noqa: E402
-from run_cases import missing, run_session  # noqa: E402
+from run_cases import run_session  # noqa: E402
 
 # (what, source, the value it must give). Its function is test_main.
 PROGRAMS = [
@@ -76,23 +76,28 @@ LEVELS = ["O0", "Os", "O1", "O2"]
 MASKS = {"unsigned long": 0xFFFFFFFF, "unsigned": 0xFFFF}
 
 
+def flags_at(cxx, level):
+    """The compiler and TALMO.COM's flags for a build at level: at -O0
+    without the -mllvm options that tune the optimiser, as clang 14 fails
+    at -O0 with the basic register allocator that TALMO.COM asks for."""
+    if level != "O0":
+        return cxx
+    kept, i = [], 0
+    while i < len(cxx):
+        if cxx[i] == "-mllvm":
+            i += 2
+        else:
+            kept.append(cxx[i])
+            i += 1
+    return kept
+
+
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--dos", required=True)
-    ap.add_argument("--dosbox-x-prefix", required=True)
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--nasm", default="nasm")
-    ap.add_argument("cxx", nargs="+", metavar="-- CXX FLAG")
-    args = ap.parse_args()
-    NASM[0] = args.nasm
-    need = missing(args.dosbox_x_prefix)
-    if need:
-        print(f"skipped: {need} is missing (scripts/test installs it)")
+    started = start(argparse.ArgumentParser(
+        description=__doc__.split("\n")[0]))
+    if started is None:
         return 77
-    work = os.path.abspath(args.work)
-    os.makedirs(work, exist_ok=True)
-    run([*args.cxx, "-S", os.path.join(HERE, "driver.cc"), "-o",
-         os.path.join(work, "driver.s")])
+    args, work = started
     failed = 0
     builds = []   # (program number, level, .s, what, model's value, mask)
     for k, (what, source, wanted) in enumerate(PROGRAMS, 1):
@@ -102,7 +107,8 @@ def main():
             f.write(source.replace("test_main", entry(k)))
         # "": the flags as TALMO.COM is built with them.
         for level in [""] + LEVELS:
-            path, refusal = compile_msp430(args.cxx, k, level, work)
+            path, refusal = compile_msp430(flags_at(args.cxx, level), k,
+                                           level, work)
             label = f"-{level}" if level else "TALMO.COM's flags"
             try:
                 value = model_value(path, k) & mask
