@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -89,6 +90,61 @@ int AboveStandard(int fd) {
   return moved;
 }
 
+// SIGHUP and SIGTERM are handled by OnEnd, installed by a call of Linux's
+// own: the C library's sigaction costs one more, on the first handler a
+// program installs (musl's unblocks the signals its threads use). The
+// action is the kernel's record of it on each machine the release is for
+// (x86-64, i386, arm64, armhf): the handler, the flags, the handler's way
+// back and the signals held while it runs, 64 of them. Another machine may
+// lay it out otherwise: there the C library installs the handler.
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__)
+struct KernelAction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned long held[8 / sizeof(unsigned long)];
+};
+
+constexpr unsigned long kRestart = 0x10000000;  // SA_RESTART
+
+#if defined(__x86_64__) || defined(__i386__)
+// On x86 the handler returns by the way back that the program names, with
+// SA_RESTORER, as the C library's own do: TalmoRestore. x86-64's kernel
+// knows no other way, and its frame is always one for rt_sigreturn (system
+// call 15). i386's kernel would take one from its vDSO, and a handler
+// without SA_SIGINFO gets the frame of sigreturn (119), under the signal's
+// number, which the way back takes off first. On arm the kernel gives the
+// way back itself.
+#if defined(__x86_64__)
+#define TALMO_SIGRETURN "  mov $15, %eax\n  syscall\n"
+#else
+#define TALMO_SIGRETURN "  pop %eax\n  mov $119, %eax\n  int $0x80\n"
+#endif
+constexpr unsigned long kRestorer = 0x04000000;
+extern "C" void TalmoRestore();
+asm(".pushsection .text.TalmoRestore,\"ax\",@progbits\n"
+    ".type TalmoRestore,@function\n"
+    "TalmoRestore:\n" TALMO_SIGRETURN
+    ".size TalmoRestore, .-TalmoRestore\n"
+    ".popsection\n");
+constexpr KernelAction kOnEnd = {OnEnd, kRestart | kRestorer, TalmoRestore, {}};
+#else
+constexpr KernelAction kOnEnd = {OnEnd, kRestart, nullptr, {}};
+#endif
+
+void HandleEnd(int signal_number) {
+  syscall(SYS_rt_sigaction, signal_number, &kOnEnd, nullptr, sizeof kOnEnd.held);
+}
+#else
+void HandleEnd(int signal_number) {
+  struct sigaction on_end = {};
+  on_end.sa_handler = OnEnd;
+  on_end.sa_flags = SA_RESTART;
+  sigemptyset(&on_end.sa_mask);
+  sigaction(signal_number, &on_end, nullptr);
+}
+#endif
+
 }  // namespace
 
 namespace posix {
@@ -108,12 +164,8 @@ void Start(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &held, nullptr);
   // Handled: SIGHUP and SIGTERM end a run, but wait for the core while a
   // file is open for writing (OnEnd).
-  struct sigaction on_end = {};
-  on_end.sa_handler = OnEnd;
-  on_end.sa_flags = SA_RESTART;
-  sigemptyset(&on_end.sa_mask);
-  sigaction(SIGHUP, &on_end, nullptr);
-  sigaction(SIGTERM, &on_end, nullptr);
+  HandleEnd(SIGHUP);
+  HandleEnd(SIGTERM);
 }
 
 }  // namespace posix
