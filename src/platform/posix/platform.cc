@@ -529,13 +529,18 @@ bool ReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 struct OpenFile {
   Handle fd;        // -1: a free record
   mode_t type;      // the S_IFMT bits
+  bool reading;     // open for reading only
   off_t position;   // where the next read or write goes; -1: not known
   off_t end;        // the file's size; -1: not known
 };
 
 // TALMO keeps one file open at a time; the records have room to spare.
-OpenFile g_files[4] = {{-1, 0, 0, 0}, {-1, 0, 0, 0}, {-1, 0, 0, 0},
-                       {-1, 0, 0, 0}};
+OpenFile g_files[4] = {{-1, 0, false, 0, 0}, {-1, 0, false, 0, 0},
+                       {-1, 0, false, 0, 0}, {-1, 0, false, 0, 0}};
+
+// Whether a plain file open only for reading has been left open at its
+// Close (platform::Close).
+bool g_read_left_open = false;
 
 // The record of fd; with -1, a free record. nullptr when there is none.
 OpenFile* Record(Handle fd) {
@@ -569,7 +574,7 @@ Status Keep(int fd, mode_t type, Access access, off_t end, Handle* handle) {
     close(fd);
     return status;
   }
-  *f = OpenFile{fd, type, 0, end};
+  *f = OpenFile{fd, type, access == Access::kRead, 0, end};
   if (written) g_written = fd;
   *handle = fd;
   return kDone;
@@ -772,8 +777,19 @@ Status Truncate(Handle handle) {
 
 // A request to end that came while the file was open for writing, and that
 // the core did not take, ends the process once the file is closed.
+// A plain file open only for reading holds no lock and has nothing to
+// write back: the first one closed is left for the exit to close, its
+// record free, and costs no call. Only the first: a run that opens many
+// holds one descriptor more, not many. The end of a pipe or a terminal is
+// given back at once, as its other end may wait for that.
 Status Close(Handle handle) {
-  if (OpenFile* f = Known(handle)) f->fd = -1;
+  if (OpenFile* f = Known(handle)) {
+    f->fd = -1;
+    if (f->reading && f->type == S_IFREG && !g_read_left_open) {
+      g_read_left_open = true;
+      return kDone;
+    }
+  }
   Status status = close(handle) == 0 ? kDone : FromErrno(errno);
   if (handle == g_written) {
     g_written = -1;
