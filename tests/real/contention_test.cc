@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,13 +31,38 @@ const char kDropB[] = "1 16800 x 1234567890 y /ARQ\r\n";
 const char kBbsA[] = "WILDCAT /B 2400MNP 2 /T";
 const char kBbsB[] = "WILDCAT /B 19200MNP 1234567890 /T";
 
+// The command that runs talmo: TALMO_COMMAND's words when it is set, as
+// the tests of another architecture's talmo set it to its emulator and its
+// program (tests/qemu); else the built talmo.
+std::vector<std::string> TalmoCommand() {
+  const char* command = std::getenv("TALMO_COMMAND");
+  if (command == nullptr) return {TALMO_BINARY};
+  std::vector<std::string> words;
+  std::istringstream in(command);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The file that descriptor fd of process pid is open on, "" for none.
+std::string OpenOn(pid_t pid, unsigned long long fd) {
+  char target[PATH_MAX];
+  std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  ssize_t n = readlink(link.c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+}
+
 // Runs talmo in folder with these words under ptrace and calls at() while
-// it is held on entering its nth system call `number` on a file it opened
-// itself (a descriptor past the standard three); returns how it ended.
-// The console (standard error) goes to a file beside the folder.
+// it is held on entering its nth system call `number` on the file at
+// `file`; returns how it ended. The file is told by the descriptor's
+// target, so that an emulator's own calls on other files do not count. The
+// console (standard error) goes to a file beside the folder.
 Outcome Traced(const Folder& folder, const std::vector<std::string>& words,
-               long number, int nth, const std::function<void(pid_t)>& at) {
+               long number, const std::string& file, int nth,
+               const std::function<void(pid_t)>& at) {
   const std::string console = folder.Beside("traced-console");
+  char resolved[PATH_MAX];
+  const std::string path = realpath(file.c_str(), resolved) ? resolved : "";
+  const std::vector<std::string> command = TalmoCommand();
   pid_t child = fork();
   if (child == 0) {
     setsid();
@@ -47,7 +75,8 @@ Outcome Traced(const Folder& folder, const std::vector<std::string>& words,
     close(in);
     close(err);
     alarm(20);
-    std::vector<char*> argv{const_cast<char*>(TALMO_BINARY)};
+    std::vector<char*> argv;
+    for (const std::string& w : command) argv.push_back(const_cast<char*>(w.c_str()));
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
@@ -78,8 +107,8 @@ Outcome Traced(const Folder& folder, const std::vector<std::string>& words,
       struct __ptrace_syscall_info info = {};
       ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof info), &info);
       if (info.op == PTRACE_SYSCALL_INFO_ENTRY &&
-          static_cast<long>(info.entry.nr) == number && info.entry.args[0] > 2 &&
-          ++seen == nth) {
+          static_cast<long>(info.entry.nr) == number &&
+          OpenOn(child, info.entry.args[0]) == path && ++seen == nth) {
         at(child);
       }
     } else if (stop != SIGTRAP) {  // SIGTRAP: the stop after execv
@@ -104,7 +133,7 @@ TEST(Contention, ARunThatFindsTheBatchBeingWrittenStopsWith70AndChangesNothing) 
     wc.Put("DOWC2.BAT", old);
     std::string before_b, after_b;
     Outcome run_b;
-    Outcome run_a = Traced(a, {wc.dir(), "FDNC", "3", "2"}, SYS_write, nth, [&](pid_t) {
+    Outcome run_a = Traced(a, {wc.dir(), "FDNC", "3", "2"}, SYS_write, wc.Path("DOWC2.BAT"), nth, [&](pid_t) {
       before_b = wc.Get("DOWC2.BAT");
       run_b = b.Talmo({wc.dir(), "FDNC", "3", "2"});
       after_b = wc.Get("DOWC2.BAT");
@@ -169,7 +198,8 @@ TEST(Termination, SigtermAndSighupDuringTheWritesLeaveTheBatchEmpty) {
     for (int nth = 1; nth <= 12; ++nth, ++runs) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) + " at write " + std::to_string(nth));
       folder.Put("DOWC2.BAT", old);
-      Outcome run = Traced(folder, {".", "FDNC", "3", "2"}, SYS_write, nth,
+      Outcome run = Traced(folder, {".", "FDNC", "3", "2"}, SYS_write,
+                           folder.Path("DOWC2.BAT"), nth,
                            [&](pid_t child) { kill(child, signal_number); });
       int line = (nth + 1) / 2;
       EXPECT_EQ(run.status, status);
@@ -178,7 +208,8 @@ TEST(Termination, SigtermAndSighupDuringTheWritesLeaveTheBatchEmpty) {
     }
     SCOPED_TRACE("signal " + std::to_string(signal_number) + " at the drop file's read");
     folder.Put("DOWC2.BAT", old);
-    Outcome run = Traced(folder, {".", "FDNC", "3", "2"}, SYS_read, 1,
+    Outcome run = Traced(folder, {".", "FDNC", "3", "2"}, SYS_read,
+                         folder.Path("dobbs.bat"), 1,
                          [&](pid_t child) { kill(child, signal_number); });
     ++runs;
     EXPECT_EQ(run.signal, signal_number);
