@@ -45,10 +45,6 @@ Text CommandTail(Site site) {
               static_cast<unsigned>(len - lead)};
 }
 
-bool Equal(Text a, Text b) {
-  return a.len == b.len && __builtin_memcmp(a.bytes, b.bytes, a.len) == 0;
-}
-
 namespace {
 
 unsigned char UpperByte(unsigned char c) {

@@ -33,8 +33,11 @@ constexpr Text kEmpty{"", 0};
 // and with 7 when the text space cannot hold it.
 Text CommandTail(Site site);
 
-// Exact equality: same length, same bytes.
-bool Equal(Text a, Text b);
+// Exact equality: same length, same bytes. Inline: a call would copy both
+// texts to the stack on a 16-bit build, which costs more than the test.
+inline bool Equal(Text a, Text b) {
+  return a.len == b.len && __builtin_memcmp(a.bytes, b.bytes, a.len) == 0;
+}
 
 // a-z and the seven code-page-437 small letters become capitals; every
 // other byte stays. Stops with 7 when the text space is used up.
