@@ -36,9 +36,7 @@ void WriteLaunchBatch(Text directory, Text node, Text bbs_command) {
                               kCreatedBy,       kNotice,     kRule};
   Text name = LaunchBatchName(directory, node);
   OpenTextFile(kAtBatchOpen, kChannel, name, Direction::kWrite);
-  for (unsigned i = 0; i < kLines; ++i) {
-    WriteLine(kLineSites[i], kChannel, lines[i]);
-  }
+  WriteLines(kLineSites, kChannel, lines, kLines);
   CloseTextFile(kAtBatchClose, kChannel);
   // Where the platform's writes need it, the batch is read back: the BBS
   // starts from what the disk holds, not from what was handed over.

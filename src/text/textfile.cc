@@ -267,15 +267,21 @@ bool Holds(Site site, TextFile* f, const char* want, unsigned left) {
 }
 
 // Whether the disk file of f, open for reading, holds exactly the lines,
-// each ended by CR LF. Reads only as far as the first difference.
+// each ended by CR LF. Reads only as far as the first difference. A line
+// whose bytes and end the buffer holds, as it holds a whole launch batch
+// read in one piece, is compared where it lies.
 bool HoldsLines(Site site, TextFile* f, const Text* lines, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) {
-    if (!Holds(site, f, lines[i].bytes, lines[i].len)) return false;
-    // The line end looked at in the buffer where it has both bytes.
-    const char* end = f->buffer + f->index;
-    if (f->fill - f->index >= 2 && end[0] == '\r' && end[1] == '\n') {
-      f->index += 2;
-    } else if (!Holds(site, f, kLineEnd.bytes, kLineEnd.len)) {
+  for (const Text* line = lines; line != lines + count; ++line) {
+    unsigned len = line->len;
+    const char* at = f->buffer + f->index;
+    if (f->fill - f->index > len + 1) {  // a line is at most kMaxText
+      if (__builtin_memcmp(at, line->bytes, len) != 0 || at[len] != '\r' ||
+          at[len + 1] != '\n') {
+        return false;
+      }
+      f->index += len + 2;
+    } else if (!Holds(site, f, line->bytes, len) ||
+               !Holds(site, f, kLineEnd.bytes, kLineEnd.len)) {
       return false;
     }
   }
@@ -294,18 +300,19 @@ void Empty(Text name) {
   platform::Close(handle);
 }
 
-// A record for channel, after the checks of an open that come before the
-// platform's, linked in; its reads ask for a piece of kPieceSize bytes at
-// a time, into its own buffer.
-TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
-  if (name.len == 0) RunTimeStop(kErrBadFileName, site);
-  for (unsigned i = 0; i < name.len; ++i) {
-    if (name.at(i) == '*' || name.at(i) == '?') {
-      RunTimeStop(kErrBadFileName, site);
-    }
+// The checks of an open that come before the platform's: a name that
+// the platforms take, on a channel not open yet.
+void CheckOpenRequest(Site site, int channel, Text name) {
+  if (name.len == 0 || __builtin_memchr(name.bytes, '*', name.len) ||
+      __builtin_memchr(name.bytes, '?', name.len)) {
+    RunTimeStop(kErrBadFileName, site);
   }
   if (Find(channel) != nullptr) RunTimeStop(kErrAlreadyOpen, site);
+}
 
+// A free record for channel, linked in; its reads ask for a piece of
+// kPieceSize bytes at a time, into its own buffer.
+TextFile* NewRecord(Site site, int channel, Direction direction) {
   TextFile* f = nullptr;
   for (TextFile& r : g_records) {
     if (!r.in_use) {
@@ -333,7 +340,8 @@ TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
 }  // namespace
 
 void OpenTextFile(Site site, int channel, Text name, Direction direction) {
-  TextFile* f = NewRecord(site, channel, name, direction);
+  CheckOpenRequest(site, channel, name);
+  TextFile* f = NewRecord(site, channel, direction);
   if (const Device* d = FindDevice(name)) {
     int error = direction == Direction::kWrite ? d->on_write : d->on_read;
     if (error != 0) FailOpen(f, error, site);
@@ -374,32 +382,41 @@ Text ReadLine(Site site, int channel) {
   return line.Finish();
 }
 
-void WriteLine(Site site, int channel, Text text) {
+void WriteLines(const Site* sites, int channel, const Text* lines,
+                unsigned count) {
   TextFile* f = Find(channel);
-  if (f == nullptr) RunTimeStop(kErrNotOpen, site);
-  if (f->direction != Direction::kWrite) RunTimeStop(kErrWrongMode, site);
-  switch (f->kind) {
-    case Kind::kNull:
-      return;
-    case Kind::kScreen:
-      ConsoleText(text);
-      ConsoleNewLine();
-      return;
-    case Kind::kPrinter:
-      RunTimeStop(kErrNoSuchDevice, site);
-    case Kind::kCons:
-      for (unsigned i = 0; i < text.len; ++i) Put(site, f, text.bytes + i, 1);
-      Put(site, f, kLineEnd.bytes, 1);
-      Put(site, f, kLineEnd.bytes + 1, 1);
-      return;
-    case Kind::kDisk:
-      CheckEndRequest(site, f);
-      [[fallthrough]];
-    case Kind::kCharDevice:
-      if (text.len > 0) Put(site, f, text.bytes, text.len);
-      Put(site, f, kLineEnd.bytes, kLineEnd.len);
-      return;
+  if (f == nullptr) RunTimeStop(kErrNotOpen, sites[0]);
+  if (f->direction != Direction::kWrite) RunTimeStop(kErrWrongMode, sites[0]);
+  for (unsigned i = 0; i < count; ++i) {
+    Site site = sites[i];
+    Text text = lines[i];
+    switch (f->kind) {
+      case Kind::kNull:
+        break;
+      case Kind::kScreen:
+        ConsoleText(text);
+        ConsoleNewLine();
+        break;
+      case Kind::kPrinter:
+        RunTimeStop(kErrNoSuchDevice, site);
+      case Kind::kCons:
+        for (unsigned j = 0; j < text.len; ++j) Put(site, f, text.bytes + j, 1);
+        Put(site, f, kLineEnd.bytes, 1);
+        Put(site, f, kLineEnd.bytes + 1, 1);
+        break;
+      case Kind::kDisk:
+        CheckEndRequest(site, f);
+        [[fallthrough]];
+      case Kind::kCharDevice:
+        if (text.len > 0) Put(site, f, text.bytes, text.len);
+        Put(site, f, kLineEnd.bytes, kLineEnd.len);
+        break;
+    }
   }
+}
+
+void WriteLine(Site site, int channel, Text text) {
+  WriteLines(&site, channel, &text, 1);
 }
 
 void WriteStandardOutput(Site site, Text text) {
@@ -418,7 +435,8 @@ void WriteStandardOutput(Site site, Text text) {
 void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
                       unsigned count) {
   if (!platform::WritesNeedReadBack() || FindDevice(name) != nullptr) return;
-  TextFile* f = NewRecord(site, channel, name, Direction::kRead);
+  // The name and the channel passed the checks of the open that wrote it.
+  TextFile* f = NewRecord(site, channel, Direction::kRead);
   unsigned long room;
   char* spare = SpareTextSpace(&room);
   if (room > kPieceSize) {
@@ -427,7 +445,7 @@ void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
   }
   OpenPlatformFile(site, f, name);
   bool same = f->kind != Kind::kDisk || HoldsLines(site, f, lines, count);
-  CloseTextFile(site, channel);
+  Check(Release(f), site);
   if (same) return;
   Empty(name);
   RunTimeStop(kErrDiskFull, site);

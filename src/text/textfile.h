@@ -31,6 +31,11 @@ Text ReadLine(Site site, int channel);
 // whole is never left holding only part.
 void WriteLine(Site site, int channel, Text text);
 
+// Writes each of the count lines as WriteLine does, line i stopping at
+// sites[i]; the channel is looked up once for them all.
+void WriteLines(const Site* sites, int channel, const Text* lines,
+                unsigned count);
+
 // Writes text to the process's standard output as it stands, outside the
 // channels: a help text, say. Stops with 61 on a short write to a disk file,
 // 57 on one to a device, or the number of the platform's failure; what was
