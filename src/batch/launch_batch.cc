@@ -15,7 +15,7 @@ constexpr Text kNotice = Lit("REM    Rewritten for each call; do not edit");
 static_assert(kRule.len == 43 && kCreatedBy.len == 43 && kNotice.len == 43,
               "banner lines are 43 characters");
 
-Text LaunchBatchName(Text directory, Text node) {
+Text LaunchBatchName(const Text& directory, const Text& node) {
   TextBuilder name(kAtBatchName);
   name.Append(directory);
   name.Append(Lit("\\DOWC"));
@@ -31,7 +31,8 @@ constexpr unsigned kLines = sizeof kLineSites / sizeof kLineSites[0];
 
 }  // namespace
 
-void WriteLaunchBatch(Text directory, Text node, Text bbs_command) {
+void WriteLaunchBatch(const Text& directory, const Text& node,
+                      const Text& bbs_command) {
   const Text lines[kLines] = {Lit("@ECHO OFF"), bbs_command, kRule,
                               kCreatedBy,       kNotice,     kRule};
   Text name = LaunchBatchName(directory, node);

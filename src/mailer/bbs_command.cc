@@ -17,7 +17,7 @@ constexpr Raise kRaises[] = {{Lit("7200"), Lit("9600")},
 
 }  // namespace
 
-Text AdjustConnectRate(Text rate, Text rate_mode) {
+Text AdjustConnectRate(const Text& rate, const Text& rate_mode) {
   if (!Equal(rate_mode, Lit("3"))) return rate;
   for (const Raise& r : kRaises) {
     if (Equal(rate, r.from)) return r.to;
@@ -41,7 +41,7 @@ bool ChangesBatchLine(unsigned char c) {
 
 // The drop file is another program's: its words go into a line that the
 // caller runs, so a word that would change what that line does is refused.
-void RefuseUnsafe(Text word, Site site) {
+void RefuseUnsafe(const Text& word, Site site) {
   for (unsigned i = 0; i < word.len; ++i) {
     if (ChangesBatchLine(word.at(i))) RunTimeStop(kErrBadArgument, site);
   }
@@ -49,7 +49,8 @@ void RefuseUnsafe(Text word, Site site) {
 
 }  // namespace
 
-Text ComposeBbsCommand(Text rate, Text fourth, bool error_corrected) {
+Text ComposeBbsCommand(const Text& rate, const Text& fourth,
+                       bool error_corrected) {
   RefuseUnsafe(rate, kAtRateWord);
   RefuseUnsafe(fourth, kAtFourthWord);
   TextBuilder line(kAtBbsCommand);

@@ -62,7 +62,7 @@ unsigned char UpperByte(unsigned char c) {
 
 }  // namespace
 
-Text UpperCase(Site site, Text text) {
+Text UpperCase(Site site, const Text& text) {
   TextBuilder out(site);
   out.Append(text);
   Text upper = out.Finish();
@@ -88,7 +88,7 @@ void TextBuilder::Make(unsigned more) {
   if (more > room_ - len_) RunTimeStop(kErrOutOfMemory, site_);
 }
 
-void TextBuilder::Append(Text text) {
+void TextBuilder::Append(const Text& text) {
   Make(text.len);
   // In one block move: the free end that it fills holds no text.
   __builtin_memcpy(start_ + len_, text.bytes, text.len);

@@ -11,6 +11,8 @@
 // the platform interface, whose text space is sized by it.
 using platform::kMaxText;
 
+// Functions that a run calls take a Text by const reference: TALMO.COM's
+// compiler passes a struct on the stack, copied twice on the way.
 struct Text {
   const char* bytes;
   unsigned len;
@@ -41,7 +43,7 @@ inline bool Equal(Text a, Text b) {
 
 // a-z and the seven code-page-437 small letters become capitals; every
 // other byte stays. Stops with 7 when the text space is used up.
-Text UpperCase(Site site, Text text);
+Text UpperCase(Site site, const Text& text);
 
 // Builds one new text at the free end of the text space. Only one builder
 // may be open at a time; Finish closes it. Append stops the run with 15 when
@@ -52,7 +54,7 @@ class TextBuilder {
   TextBuilder(const TextBuilder&) = delete;
   TextBuilder& operator=(const TextBuilder&) = delete;
 
-  void Append(Text text);
+  void Append(const Text& text);
   void AppendByte(unsigned char byte);
   unsigned len() const { return len_; }
   Text Finish();

@@ -134,7 +134,7 @@ const Device kDevices[] = {
 // The reserved device that the first five bytes of name spell, letters in
 // any case, or nullptr. Each reserved name is four letters and a colon: a
 // name without the colon is none, with no look at the table.
-const Device* FindDevice(Text name) {
+const Device* FindDevice(const Text& name) {
   if (name.len < 5 || name.bytes[4] != ':') return nullptr;
   char prefix[4];
   for (unsigned i = 0; i < 4; ++i) prefix[i] = ascii::Upper(name.bytes[i]);
@@ -144,7 +144,7 @@ const Device* FindDevice(Text name) {
   return nullptr;
 }
 
-void OpenPlatformFile(Site site, TextFile* f, Text name) {
+void OpenPlatformFile(Site site, TextFile* f, const Text& name) {
   platform::Status status;
   if (f->direction == Direction::kRead) {
     status = platform::Open(name.bytes, name.len, platform::Access::kRead,
@@ -290,7 +290,7 @@ bool HoldsLines(Site site, TextFile* f, const Text* lines, unsigned count) {
 
 // Empties the file name after a failed write, as far as the platform lets:
 // the failure is what the run reports.
-void Empty(Text name) {
+void Empty(const Text& name) {
   platform::Handle handle;
   if (platform::Open(name.bytes, name.len, platform::Access::kWrite,
                      &handle) != platform::kDone) {
@@ -302,7 +302,7 @@ void Empty(Text name) {
 
 // The checks of an open that come before the platform's: a name that
 // the platforms take, on a channel not open yet.
-void CheckOpenRequest(Site site, int channel, Text name) {
+void CheckOpenRequest(Site site, int channel, const Text& name) {
   if (name.len == 0 || __builtin_memchr(name.bytes, '*', name.len) ||
       __builtin_memchr(name.bytes, '?', name.len)) {
     RunTimeStop(kErrBadFileName, site);
@@ -339,7 +339,8 @@ TextFile* NewRecord(Site site, int channel, Direction direction) {
 
 }  // namespace
 
-void OpenTextFile(Site site, int channel, Text name, Direction direction) {
+void OpenTextFile(Site site, int channel, const Text& name,
+                  Direction direction) {
   CheckOpenRequest(site, channel, name);
   TextFile* f = NewRecord(site, channel, direction);
   if (const Device* d = FindDevice(name)) {
@@ -432,8 +433,8 @@ void WriteStandardOutput(Site site, Text text) {
 // The file is read back into the free text space, as much as one text
 // holds at a time: a launch batch in one read. With less room than the
 // record's own buffer, it is read into that.
-void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
-                      unsigned count) {
+void ReadBackTextFile(Site site, int channel, const Text& name,
+                      const Text* lines, unsigned count) {
   if (!platform::WritesNeedReadBack() || FindDevice(name) != nullptr) return;
   // The name and the channel passed the checks of the open that wrote it.
   TextFile* f = NewRecord(site, channel, Direction::kRead);
