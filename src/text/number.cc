@@ -117,7 +117,7 @@ bool DecimalAbove(Text text, unsigned i, Text limit) {
 
 }  // namespace
 
-bool NumericAbove(Text text, Text limit) {
+bool NumericAbove(const Text& text, const Text& limit) {
   unsigned i = 0;
   while (i < text.len &&
          (text.at(i) == ' ' || text.at(i) == '\t' || text.at(i) == '\n')) {

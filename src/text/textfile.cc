@@ -246,6 +246,11 @@ platform::Status Release(TextFile* f) {
 
 const Text kLineEnd = Lit("\r\n");
 
+// The bytes from from up to end, which lie in one buffer.
+unsigned Span(const char* from, const char* end) {
+  return static_cast<unsigned>(end - from);
+}
+
 // Whether the next left bytes of f, open for reading, are those at want;
 // takes them when they are. Compares what the buffer holds in one block
 // compare, a piece at a time: on DOS a byte at a time would cost the run
@@ -372,13 +377,18 @@ Text ReadLine(Site site, int channel) {
       if (Peek(site, f) == '\n') ++f->index;
       break;
     }
-    // The buffer's bytes up to the next CR or 0x1A, taken in one piece.
-    unsigned end = f->index + 1;
-    while (end < f->fill && f->buffer[end] != '\r' && f->buffer[end] != 0x1A) {
-      ++end;
+    // The buffer's bytes up to the next CR or 0x1A, taken in one piece and
+    // found by two block searches: the CR, then a 0x1A before it.
+    const char* from = f->buffer + f->index;
+    const char* end = f->buffer + f->fill;
+    if (const void* cr = __builtin_memchr(from + 1, '\r', Span(from + 1, end))) {
+      end = static_cast<const char*>(cr);
     }
-    line.Append(Text{f->buffer + f->index, end - f->index});
-    f->index = end;
+    if (const void* eof = __builtin_memchr(from + 1, 0x1A, Span(from + 1, end))) {
+      end = static_cast<const char*>(eof);
+    }
+    line.Append(Text{from, Span(from, end)});
+    f->index += Span(from, end);
   }
   return line.Finish();
 }

@@ -1,7 +1,8 @@
 // words.cc - the word splitter.
 #include "text/words.h"
 
-void SplitWords(Text text, Text* words, int max, int* count, Text delimiter) {
+void SplitWords(const Text& text, Text* words, int max, int* count,
+                const Text& delimiter) {
   Text* word = words;  // the next slot to fill
   Text* const last = words + (max > 0 ? max : 0);
   const char* p = text.bytes;
