@@ -9,40 +9,49 @@ namespace {
 // The text space is handed out from the front; nothing is ever given back.
 char* g_space = nullptr;
 unsigned long g_size = 0;
-unsigned long g_used = 0;
+char* g_free = nullptr;   // its free end
+unsigned long g_left = 0;  // the bytes from there to its end
 
 void OpenSpace() {
   if (g_space == nullptr) {
     g_space = platform::TextSpace(&g_size);
+    g_free = g_space;
+    g_left = g_size;
   }
+}
+
+// Hands out the next n bytes of the free end.
+void Take(unsigned long n) {
+  g_free += n;
+  g_left -= n;
 }
 
 }  // namespace
 
 void ResetTextSpace() {
   OpenSpace();
-  g_used = 0;
+  g_free = g_space;
+  g_left = g_size;
 }
 
 char* SpareTextSpace(unsigned long* room) {
   OpenSpace();
-  *room = g_size - g_used;
-  return g_space + g_used;
+  *room = g_left;
+  return g_free;
 }
 
 Text CommandTail(Site site) {
   OpenSpace();
-  char* start = g_space + g_used;
-  unsigned long room = g_size - g_used;
+  char* start = g_free;
+  unsigned long room = g_left;
   unsigned long len = platform::CommandTail(start, room);
   unsigned long fetched = len < room ? len : room;
   unsigned long lead = 0;
   while (lead < fetched && start[lead] == ' ') ++lead;
   if (len - lead > kMaxText) RunTimeStop(kErrTextTooLong, site);
   if (len > room) RunTimeStop(kErrOutOfMemory, site);
-  g_used += len;
-  return Text{g_space + (g_used - len) + lead,
-              static_cast<unsigned>(len - lead)};
+  Take(len);
+  return Text{start + lead, static_cast<unsigned>(len - lead)};
 }
 
 namespace {
@@ -76,31 +85,30 @@ Text UpperCase(Site site, const Text& text) {
 
 TextBuilder::TextBuilder(Site site) : site_(site), len_(0) {
   OpenSpace();
-  start_ = g_space + g_used;
+  start_ = g_free;
   // No text passes kMaxText: room beyond it is never asked for, and the
   // checks of each byte are made in unsigned, 16 bits on DOS.
-  unsigned long room = g_size - g_used;
-  room_ = room < kMaxText ? static_cast<unsigned>(room) : kMaxText;
+  room_ = g_left < kMaxText ? static_cast<unsigned>(g_left) : kMaxText;
 }
 
-void TextBuilder::Make(unsigned more) {
+char* TextBuilder::Make(unsigned more) {
   if (more > kMaxText - len_) RunTimeStop(kErrTextTooLong, site_);
   if (more > room_ - len_) RunTimeStop(kErrOutOfMemory, site_);
+  char* at = start_ + len_;
+  len_ += more;
+  return at;
 }
 
 void TextBuilder::Append(const Text& text) {
-  Make(text.len);
   // In one block move: the free end that it fills holds no text.
-  __builtin_memcpy(start_ + len_, text.bytes, text.len);
-  len_ += text.len;
+  __builtin_memcpy(Make(text.len), text.bytes, text.len);
 }
 
 void TextBuilder::AppendByte(unsigned char byte) {
-  Make(1);
-  start_[len_++] = static_cast<char>(byte);
+  *Make(1) = static_cast<char>(byte);
 }
 
 Text TextBuilder::Finish() {
-  g_used += len_;
+  Take(len_);
   return Text{start_, len_};
 }

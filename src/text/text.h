@@ -60,7 +60,8 @@ class TextBuilder {
   Text Finish();
 
  private:
-  void Make(unsigned more);
+  // Room for more bytes at the end: where they go, counted in len().
+  char* Make(unsigned more);
 
   Site site_;
   char* start_;
