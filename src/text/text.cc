@@ -20,6 +20,14 @@ void OpenSpace() {
   }
 }
 
+// The room at the free end for one text: what is left, up to kMaxText. No
+// text passes kMaxText, so room beyond it is never asked for, and the checks
+// of each byte are made in unsigned, 16 bits on DOS.
+unsigned TextRoom() {
+  OpenSpace();
+  return g_left < kMaxText ? static_cast<unsigned>(g_left) : kMaxText;
+}
+
 // Hands out the next n bytes of the free end.
 void Take(unsigned long n) {
   g_free += n;
@@ -34,9 +42,8 @@ void ResetTextSpace() {
   g_left = g_size;
 }
 
-char* SpareTextSpace(unsigned long* room) {
-  OpenSpace();
-  *room = g_left;
+char* SpareTextSpace(unsigned* room) {
+  *room = TextRoom();
   return g_free;
 }
 
@@ -83,12 +90,9 @@ Text UpperCase(Site site, const Text& text) {
   return upper;
 }
 
-TextBuilder::TextBuilder(Site site) : site_(site), len_(0) {
-  OpenSpace();
+TextBuilder::TextBuilder(Site site)
+    : site_(site), room_(TextRoom()), len_(0) {
   start_ = g_free;
-  // No text passes kMaxText: room beyond it is never asked for, and the
-  // checks of each byte are made in unsigned, 16 bits on DOS.
-  room_ = g_left < kMaxText ? static_cast<unsigned>(g_left) : kMaxText;
 }
 
 char* TextBuilder::Make(unsigned more) {

@@ -69,9 +69,9 @@ class TextBuilder {
   unsigned len_;
 };
 
-// The free end of the text space and its size in *room, lent as scratch
-// until the next text is built there. Never fails.
-char* SpareTextSpace(unsigned long* room);
+// The free end of the text space and in *room its size, up to kMaxText,
+// lent as scratch until the next text is built there. Never fails.
+char* SpareTextSpace(unsigned* room);
 
 // Puts the free end of the text space back to empty. For tests only: a run
 // never gives text space back.

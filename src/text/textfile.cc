@@ -448,11 +448,11 @@ void ReadBackTextFile(Site site, int channel, const Text& name,
   if (!platform::WritesNeedReadBack() || FindDevice(name) != nullptr) return;
   // The name and the channel passed the checks of the open that wrote it.
   TextFile* f = NewRecord(site, channel, Direction::kRead);
-  unsigned long room;
+  unsigned room;
   char* spare = SpareTextSpace(&room);
   if (room > kPieceSize) {
     f->buffer = spare;
-    f->piece = room < kMaxText ? static_cast<unsigned>(room) : kMaxText;
+    f->piece = room;
   }
   OpenPlatformFile(site, f, name);
   bool same = f->kind != Kind::kDisk || HoldsLines(site, f, lines, count);
