@@ -219,17 +219,24 @@ void CheckEndRequest(Site site, TextFile* f) {
   }
 }
 
-// Hands the len bytes at bytes to the platform in one write: to standard
-// output for the console, else to the file's handle. Four arguments of a
-// word, which TALMO.COM's compiler passes in registers; a Text goes on the
-// stack.
-void Put(Site site, TextFile* f, const char* bytes, unsigned len) {
-  platform::Handle handle =
-      f->kind == Kind::kCons ? platform::StandardOutput() : f->handle;
-  unsigned put = 0;
-  platform::Status status = platform::Write(handle, bytes, len, &put);
-  if (status == platform::kDone && put == len) return;
-  FailWrite(site, f, WriteError(status, f->kind == Kind::kDisk));
+// Hands the text to the platform: to standard output for the console, a
+// byte a write, else to the file's handle in one write. Nothing for an
+// empty text. Inline in WriteLines: a call of its own keeps four values
+// across the platform's call, which TALMO.COM saves and restores on each
+// write.
+[[gnu::always_inline]] inline void Put(Site site, TextFile* f,
+                                       const Text& text) {
+  bool cons = f->kind == Kind::kCons;
+  platform::Handle handle = cons ? platform::StandardOutput() : f->handle;
+  unsigned step = cons ? 1 : text.len;
+  for (unsigned at = 0; at < text.len; at += step) {
+    unsigned put = 0;
+    platform::Status status =
+        platform::Write(handle, text.bytes + at, step, &put);
+    if (status != platform::kDone || put != step) {
+      FailWrite(site, f, WriteError(status, f->kind == Kind::kDisk));
+    }
+  }
 }
 
 // Ends a record's use of the platform; the record is gone afterwards.
@@ -410,17 +417,13 @@ void WriteLines(const Site* sites, int channel, const Text* lines,
         break;
       case Kind::kPrinter:
         RunTimeStop(kErrNoSuchDevice, site);
-      case Kind::kCons:
-        for (unsigned j = 0; j < text.len; ++j) Put(site, f, text.bytes + j, 1);
-        Put(site, f, kLineEnd.bytes, 1);
-        Put(site, f, kLineEnd.bytes + 1, 1);
-        break;
       case Kind::kDisk:
         CheckEndRequest(site, f);
         [[fallthrough]];
+      case Kind::kCons:
       case Kind::kCharDevice:
-        if (text.len > 0) Put(site, f, text.bytes, text.len);
-        Put(site, f, kLineEnd.bytes, kLineEnd.len);
+        Put(site, f, text);
+        Put(site, f, kLineEnd);
         break;
     }
   }
