@@ -145,31 +145,32 @@ const Device* FindDevice(const Text& name) {
 }
 
 void OpenPlatformFile(Site site, TextFile* f, const Text& name) {
-  platform::Status status;
-  if (f->direction == Direction::kRead) {
-    status = platform::Open(name.bytes, name.len, platform::Access::kRead,
-                            &f->handle);
-  } else {
-    status = platform::Open(name.bytes, name.len, platform::Access::kWrite,
-                            &f->handle);
-    if (status == platform::kFileNotFound) {
-      status = platform::Create(name.bytes, name.len, &f->handle);
-    }
+  bool write = f->direction == Direction::kWrite;
+  platform::Status status = platform::Open(
+      name.bytes, name.len,
+      write ? platform::Access::kWrite : platform::Access::kRead, &f->handle);
+  if (write && status == platform::kFileNotFound) {
+    status = platform::Create(name.bytes, name.len, &f->handle);
   }
   if (status != platform::kDone) FailOpen(f, ErrorOf(status), site);
 
+  // Each step on the new handle is taken when the one before it is done.
   bool device = false;
-  CheckOpen(f, platform::IsCharDevice(f->handle, &device), site);
-  f->kind = device ? Kind::kCharDevice : Kind::kDisk;
-  CheckOpen(f, platform::Seek(f->handle, 0), site);
-  if (f->direction == Direction::kWrite) {
-    CheckOpen(f, platform::Truncate(f->handle), site);
-  } else if (device) {
-    CheckOpen(f, platform::SetRawInput(f->handle), site);
-  } else {
-    CheckOpen(f, platform::Read(f->handle, f->buffer, f->piece, &f->fill),
-              site);
+  status = platform::IsCharDevice(f->handle, &device);
+  if (status == platform::kDone) {
+    f->kind = device ? Kind::kCharDevice : Kind::kDisk;
+    status = platform::Seek(f->handle, 0);
   }
+  if (status == platform::kDone) {
+    if (write) {
+      status = platform::Truncate(f->handle);
+    } else if (device) {
+      status = platform::SetRawInput(f->handle);
+    } else {
+      status = platform::Read(f->handle, f->buffer, f->piece, &f->fill);
+    }
+  }
+  CheckOpen(f, status, site);
 }
 
 // The next byte of a channel open for reading, not yet taken; -1 at the
