@@ -52,18 +52,20 @@ Text CommandTail(Site site) {
   char* start = g_free;
   unsigned long room = g_left;
   unsigned long len = platform::CommandTail(start, room);
-  unsigned long fetched = len < room ? len : room;
-  unsigned long lead = 0;
-  while (lead < fetched && start[lead] == ' ') ++lead;
-  if (len - lead > kMaxText) RunTimeStop(kErrTextTooLong, site);
+  const char* const fetched = start + (len < room ? len : room);
+  const char* first = start;  // after the leading spaces
+  while (first != fetched && *first == ' ') ++first;
+  unsigned long words = len - static_cast<unsigned long>(first - start);
+  if (words > kMaxText) RunTimeStop(kErrTextTooLong, site);
   if (len > room) RunTimeStop(kErrOutOfMemory, site);
   Take(len);
-  return Text{start + lead, static_cast<unsigned>(len - lead)};
+  return Text{first, static_cast<unsigned>(words)};
 }
 
 namespace {
 
 unsigned char UpperByte(unsigned char c) {
+  if (c < 0x80) return ascii::Upper(c);
   switch (c) {
     case 0x81: return 0x9A;  // u with diaeresis
     case 0x82: return 0x90;  // e with acute
@@ -72,7 +74,7 @@ unsigned char UpperByte(unsigned char c) {
     case 0x87: return 0x80;  // c with cedilla
     case 0x94: return 0x99;  // o with diaeresis
     case 0xA4: return 0xA5;  // n with tilde
-    default: return ascii::Upper(c);
+    default: return c;
   }
 }
 
