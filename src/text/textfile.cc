@@ -209,7 +209,8 @@ int WriteError(platform::Status status, bool disk) {
 
 // A request from outside to end the run, met while the disk file f is open
 // for writing, fails the write: the run stops with the request's status.
-void CheckEndRequest(Site site, TextFile* f) {
+// Inline: asked before each line, it costs less than a call.
+[[gnu::always_inline]] inline void CheckEndRequest(Site site, TextFile* f) {
   switch (platform::TakeEndRequest()) {
     case platform::EndRequest::kNone:
       return;
