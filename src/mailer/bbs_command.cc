@@ -42,8 +42,10 @@ bool ChangesBatchLine(unsigned char c) {
 // The drop file is another program's: its words go into a line that the
 // caller runs, so a word that would change what that line does is refused.
 void RefuseUnsafe(const Text& word, Site site) {
-  for (unsigned i = 0; i < word.len; ++i) {
-    if (ChangesBatchLine(word.at(i))) RunTimeStop(kErrBadArgument, site);
+  for (const char* p = word.bytes; p != word.bytes + word.len; ++p) {
+    if (ChangesBatchLine(static_cast<unsigned char>(*p))) {
+      RunTimeStop(kErrBadArgument, site);
+    }
   }
 }
 

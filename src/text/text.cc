@@ -98,8 +98,11 @@ TextBuilder::TextBuilder(Site site)
 }
 
 char* TextBuilder::Make(unsigned more) {
-  if (more > kMaxText - len_) RunTimeStop(kErrTextTooLong, site_);
-  if (more > room_ - len_) RunTimeStop(kErrOutOfMemory, site_);
+  // room_ is at most kMaxText: a text too long finds no room either.
+  if (more > room_ - len_) {
+    RunTimeStop(more > kMaxText - len_ ? kErrTextTooLong : kErrOutOfMemory,
+                site_);
+  }
   char* at = start_ + len_;
   len_ += more;
   return at;
