@@ -173,19 +173,25 @@ void OpenPlatformFile(Site site, TextFile* f, const Text& name) {
   CheckOpen(f, status, site);
 }
 
+// Refills the used-up buffer of f, open for reading, from the file.
+[[gnu::noinline]] void Refill(Site site, TextFile* f) {
+  f->start += f->index;
+  f->index = 0;
+  f->fill = 0;
+  if (f->kind == Kind::kDisk) {
+    Check(platform::Seek(f->handle, f->start), site);
+    Check(platform::Read(f->handle, f->buffer, f->piece, &f->fill), site);
+  } else {
+    Check(platform::Read(f->handle, f->buffer, 1, &f->fill), site);
+  }
+}
+
 // The next byte of a channel open for reading, not yet taken; -1 at the
-// end of the input. A used-up buffer is refilled from the file first.
+// end of the input. A used-up buffer is refilled from the file first, in a
+// call of its own: a byte that the buffer holds costs no more than a look.
 int Peek(Site site, TextFile* f) {
   if (f->index == f->fill) {
-    f->start += f->index;
-    f->index = 0;
-    f->fill = 0;
-    if (f->kind == Kind::kDisk) {
-      Check(platform::Seek(f->handle, f->start), site);
-      Check(platform::Read(f->handle, f->buffer, f->piece, &f->fill), site);
-    } else {
-      Check(platform::Read(f->handle, f->buffer, 1, &f->fill), site);
-    }
+    Refill(site, f);
     if (f->fill == 0) return -1;
   }
   return static_cast<unsigned char>(f->buffer[f->index]);
