@@ -19,7 +19,7 @@ unsigned DigitWorth(unsigned char c) {
 }
 
 // Whether value (0 to 32767) is greater than limit.
-bool WholeAbove(unsigned value, Text limit) {
+bool WholeAbove(unsigned value, const Text& limit) {
   unsigned bound = 0;  // at most 32,769: it fits 16 bits
   for (unsigned i = 0; i < limit.len; ++i) {
     if (bound > 3276) return false;  // the limit passes 32,767
@@ -29,7 +29,7 @@ bool WholeAbove(unsigned value, Text limit) {
 }
 
 // The based number whose "&" is at text[i - 1].
-bool BasedAbove(Text text, unsigned i, Text limit) {
+bool BasedAbove(const Text& text, unsigned i, const Text& limit) {
   if (i >= text.len) return false;
   unsigned shift = 3;  // octal: the byte itself may be the first digit
   switch (ascii::Upper(text.at(i))) {
@@ -51,7 +51,7 @@ bool BasedAbove(Text text, unsigned i, Text limit) {
 }
 
 // The decimal number that starts at text[i].
-bool DecimalAbove(Text text, unsigned i, Text limit) {
+bool DecimalAbove(const Text& text, unsigned i, const Text& limit) {
   if (i < text.len && text.at(i) == '-') return false;  // never above 1
   if (i < text.len && text.at(i) == '+') ++i;
   // The digits and their point: where the first significant digit is, and

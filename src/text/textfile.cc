@@ -415,12 +415,12 @@ void WriteLines(const Site* sites, int channel, const Text* lines,
   if (f->direction != Direction::kWrite) RunTimeStop(kErrWrongMode, sites[0]);
   for (unsigned i = 0; i < count; ++i) {
     Site site = sites[i];
-    Text text = lines[i];
+    Text text = lines[i];  // a copy, not read again after each platform call
     switch (f->kind) {
       case Kind::kNull:
         break;
       case Kind::kScreen:
-        ConsoleText(text);
+        ConsoleText(lines[i]);
         ConsoleNewLine();
         break;
       case Kind::kPrinter:
@@ -437,11 +437,11 @@ void WriteLines(const Site* sites, int channel, const Text* lines,
   }
 }
 
-void WriteLine(Site site, int channel, Text text) {
+void WriteLine(Site site, int channel, const Text& text) {
   WriteLines(&site, channel, &text, 1);
 }
 
-void WriteStandardOutput(Site site, Text text) {
+void WriteStandardOutput(Site site, const Text& text) {
   platform::Handle out = platform::StandardOutput();
   unsigned put = 0;
   platform::Status status = platform::Write(out, text.bytes, text.len, &put);

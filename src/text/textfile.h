@@ -30,7 +30,7 @@ Text ReadLine(Site site, int channel);
 // to end the run for a disk file. A disk file whose write fails, or is cut
 // short so, is emptied before the stop, so a file that was meant to be
 // whole is never left holding only part.
-void WriteLine(Site site, int channel, Text text);
+void WriteLine(Site site, int channel, const Text& text);
 
 // Writes each of the count lines as WriteLine does, line i stopping at
 // sites[i]; the channel is looked up once for them all.
@@ -41,7 +41,7 @@ void WriteLines(const Site* sites, int channel, const Text* lines,
 // channels: a help text, say. Stops with 61 on a short write to a disk file,
 // 57 on one to a device, or the number of the platform's failure; what was
 // written stays, as standard output may be a log that is added to.
-void WriteStandardOutput(Site site, Text text);
+void WriteStandardOutput(Site site, const Text& text);
 
 // Reads the file name, which channel has written and closed, back on
 // channel and compares it with the lines given to WriteLine, each with its
