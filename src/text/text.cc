@@ -55,11 +55,11 @@ Text CommandTail(Site site) {
   const char* const fetched = start + (len < room ? len : room);
   const char* first = start;  // after the leading spaces
   while (first != fetched && *first == ' ') ++first;
-  unsigned long words = len - static_cast<unsigned long>(first - start);
-  if (words > kMaxText) RunTimeStop(kErrTextTooLong, site);
+  unsigned long kept = len - static_cast<unsigned long>(first - start);
+  if (kept > kMaxText) RunTimeStop(kErrTextTooLong, site);
   if (len > room) RunTimeStop(kErrOutOfMemory, site);
   Take(len);
-  return Text{first, static_cast<unsigned>(words)};
+  return Text{first, static_cast<unsigned>(kept)};
 }
 
 namespace {

@@ -11,8 +11,8 @@
 // the platform interface, whose text space is sized by it.
 using platform::kMaxText;
 
-// Functions that a run calls take a Text by const reference: TALMO.COM's
-// compiler passes a struct on the stack, copied twice on the way.
+// Functions take a Text by const reference (the inline Equal aside):
+// TALMO.COM's compiler passes a struct on the stack, copied twice on the way.
 struct Text {
   const char* bytes;
   unsigned len;
