@@ -15,7 +15,7 @@ constexpr Text kNotice = Lit("REM    Rewritten for each call; do not edit");
 static_assert(kRule.len == 43 && kCreatedBy.len == 43 && kNotice.len == 43,
               "banner lines are 43 characters");
 
-Text LaunchBatchName(Text directory, Text node) {
+Text LaunchBatchName(const Text& directory, const Text& node) {
   TextBuilder name(kAtBatchName);
   name.Append(directory);
   name.Append(Lit("\\DOWC"));
@@ -31,14 +31,13 @@ constexpr unsigned kLines = sizeof kLineSites / sizeof kLineSites[0];
 
 }  // namespace
 
-void WriteLaunchBatch(Text directory, Text node, Text bbs_command) {
+void WriteLaunchBatch(const Text& directory, const Text& node,
+                      const Text& bbs_command) {
   const Text lines[kLines] = {Lit("@ECHO OFF"), bbs_command, kRule,
                               kCreatedBy,       kNotice,     kRule};
   Text name = LaunchBatchName(directory, node);
   OpenTextFile(kAtBatchOpen, kChannel, name, Direction::kWrite);
-  for (unsigned i = 0; i < kLines; ++i) {
-    WriteLine(kLineSites[i], kChannel, lines[i]);
-  }
+  WriteLines(kLineSites, kChannel, lines, kLines);
   CloseTextFile(kAtBatchClose, kChannel);
   // Where the platform's writes need it, the batch is read back: the BBS
   // starts from what the disk holds, not from what was handed over.

@@ -9,6 +9,7 @@
 // layer's number when the file cannot be written, and with 61, the batch
 // emptied, when it does not read back as written where the platform's
 // writes need reading back.
-[[noreturn]] void WriteLaunchBatch(Text directory, Text node, Text bbs_command);
+[[noreturn]] void WriteLaunchBatch(const Text& directory, const Text& node,
+                                   const Text& bbs_command);
 
 #endif  // TALMO_BATCH_LAUNCH_BATCH_H

@@ -3,14 +3,26 @@
 
 #include "text/number.h"
 
-Text AdjustConnectRate(Text rate, Text rate_mode) {
+namespace {
+
+// The rates raised to the next one up. No rate raised is above 19,200, so
+// none meets a later rule.
+struct Raise {
+  Text from;
+  Text to;
+};
+constexpr Raise kRaises[] = {{Lit("7200"), Lit("9600")},
+                             {Lit("12000"), Lit("14400")},
+                             {Lit("16800"), Lit("19200")}};
+
+}  // namespace
+
+Text AdjustConnectRate(const Text& rate, const Text& rate_mode) {
   if (!Equal(rate_mode, Lit("3"))) return rate;
-  // Each rule sees the word as the rules before it left it.
-  if (Equal(rate, Lit("7200"))) rate = Lit("9600");
-  if (Equal(rate, Lit("12000"))) rate = Lit("14400");
-  if (Equal(rate, Lit("16800"))) rate = Lit("19200");
-  if (NumericAbove(rate, Lit("19200"))) rate = Lit("38400");
-  return rate;
+  for (const Raise& r : kRaises) {
+    if (Equal(rate, r.from)) return r.to;
+  }
+  return NumericAbove(rate, Lit("19200")) ? Lit("38400") : rate;
 }
 
 namespace {
@@ -29,15 +41,18 @@ bool ChangesBatchLine(unsigned char c) {
 
 // The drop file is another program's: its words go into a line that the
 // caller runs, so a word that would change what that line does is refused.
-void RefuseUnsafe(Text word, Site site) {
-  for (unsigned i = 0; i < word.len; ++i) {
-    if (ChangesBatchLine(word.at(i))) RunTimeStop(kErrBadArgument, site);
+void RefuseUnsafe(const Text& word, Site site) {
+  for (const char* p = word.bytes; p != word.bytes + word.len; ++p) {
+    if (ChangesBatchLine(static_cast<unsigned char>(*p))) {
+      RunTimeStop(kErrBadArgument, site);
+    }
   }
 }
 
 }  // namespace
 
-Text ComposeBbsCommand(Text rate, Text fourth, bool error_corrected) {
+Text ComposeBbsCommand(const Text& rate, const Text& fourth,
+                       bool error_corrected) {
   RefuseUnsafe(rate, kAtRateWord);
   RefuseUnsafe(fourth, kAtFourthWord);
   TextBuilder line(kAtBbsCommand);

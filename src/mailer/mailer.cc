@@ -24,7 +24,7 @@ const MailerProfile kProfiles[] = {
     {Lit("FDML"), true, 6, 6, {Lit("/NONE"), kEmpty}, 1},
 };
 
-Text DropFileName(const MailerProfile& profile, Text node) {
+Text DropFileName(const MailerProfile& profile, const Text& node) {
   if (!profile.node_in_name) return Lit("dobbs.bat");
   TextBuilder name(kAtDropFileName);
   name.Append(Lit("dobbs"));
@@ -33,7 +33,7 @@ Text DropFileName(const MailerProfile& profile, Text node) {
   return name.Finish();
 }
 
-bool ErrorCorrected(const MailerProfile& profile, Text marker) {
+bool ErrorCorrected(const MailerProfile& profile, const Text& marker) {
   for (int i = 0; i < profile.no_correction_count; ++i) {
     if (Equal(marker, profile.no_correction[i])) return false;
   }
@@ -42,7 +42,7 @@ bool ErrorCorrected(const MailerProfile& profile, Text marker) {
 
 }  // namespace
 
-const MailerProfile* FindMailerProfile(Text id) {
+const MailerProfile* FindMailerProfile(const Text& id) {
   for (const MailerProfile& p : kProfiles) {
     if (Equal(id, p.id)) return &p;
   }

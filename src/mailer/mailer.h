@@ -25,7 +25,7 @@ struct MailerProfile {
 };
 
 // The profile whose identifier equals id exactly, or nullptr.
-const MailerProfile* FindMailerProfile(Text id);
+const MailerProfile* FindMailerProfile(const Text& id);
 
 // The handler of a known mailer, named for its first step but doing the
 // whole rest of the run: reads the first line of the mailer's drop file,

@@ -41,17 +41,17 @@ constexpr Text kUsage = Lit(
     "             5-244   stopped with \"Error N at pgm-ctr: P\": status N\n"
     "             130     Ctrl+C or Ctrl+Break before a console line\n");
 
-bool IsHelp(Text word, const platform::Conventions& c) {
+bool IsHelp(const Text& word, const platform::Conventions& c) {
   return (c.dash_options && (Equal(word, Lit("--help")) || Equal(word, Lit("-h")))) ||
          (c.slash_options && Equal(word, Lit("/?")));
 }
 
-bool IsVersion(Text word, const platform::Conventions& c) {
+bool IsVersion(const Text& word, const platform::Conventions& c) {
   return c.dash_options && Equal(word, Lit("--version"));
 }
 
 // Writes text with each "\n" made the platform's line end, in one write.
-[[noreturn]] void Answer(Text text, bool crlf) {
+[[noreturn]] void Answer(const Text& text, bool crlf) {
   TextBuilder out(kAtHelp);
   for (unsigned i = 0; i < text.len; ++i) {
     if (crlf && text.at(i) == '\n') out.AppendByte('\r');
@@ -63,7 +63,7 @@ bool IsVersion(Text word, const platform::Conventions& c) {
 
 }  // namespace
 
-void AnswerOption(Text word) {
+void AnswerOption(const Text& word) {
   platform::Conventions c = platform::UserConventions();
   if (IsHelp(word, c)) Answer(kUsage, c.crlf_output);
   if (IsVersion(word, c)) Answer(kVersion, c.crlf_output);

@@ -9,6 +9,6 @@
 // ends the run with status 0; otherwise returns, and word is a folder like
 // any other. Stops as WriteStandardOutput does when the text cannot be
 // written whole.
-void AnswerOption(Text word);
+void AnswerOption(const Text& word);
 
 #endif  // TALMO_MAIN_HELP_H

@@ -32,7 +32,7 @@ void NextRow(platform::Screen& s) {
 
 }  // namespace
 
-void ConsoleWrite(Text text) {
+void ConsoleWrite(const Text& text) {
   platform::Screen& s = OpenedScreen();
   for (unsigned i = 0; i < text.len; ++i) {
     platform::ConsolePut(s.row, s.col, text.at(i));
@@ -47,7 +47,7 @@ void ConsoleNewLine() {
   platform::ConsoleSetCursor(s.row, s.col);
 }
 
-void ConsoleText(Text text) {
+void ConsoleText(const Text& text) {
   platform::Screen& s = OpenedScreen();
   unsigned long cols = static_cast<unsigned long>(s.cols);
   unsigned long used = static_cast<unsigned long>(s.col - 1);
@@ -64,7 +64,7 @@ void ConsoleEndMessage() {
   if (OpenedScreen().log) ConsoleNewLine();
 }
 
-void ConsoleLine(Text text) {
+void ConsoleLine(const Text& text) {
   if (platform::TakeBreak()) {
     platform::DiscardTypeAhead();
     EndRun(kExitBreak);

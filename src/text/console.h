@@ -8,16 +8,16 @@
 // the keys typed ahead and ends the run with kExitBreak instead, writing
 // nothing. A text that does not fit the rest of the current row, but fits a
 // whole row, starts on the next row. Never fails.
-void ConsoleLine(Text text);
+void ConsoleLine(const Text& text);
 
 // The two halves of ConsoleLine without the break check, as the "SCRN:"
 // device writes a line: the text (with the same fit rule), then the line end.
-void ConsoleText(Text text);
+void ConsoleText(const Text& text);
 void ConsoleNewLine();
 
 // Writes the bytes from the cursor on, wrapping at the last column, with no
 // fit rule and no line end.
-void ConsoleWrite(Text text);
+void ConsoleWrite(const Text& text);
 
 // Around a message written with ConsoleWrite, such as a stop's. On a screen
 // the message starts a new line and the cursor stays right after it. On a

@@ -19,7 +19,7 @@ unsigned DigitWorth(unsigned char c) {
 }
 
 // Whether value (0 to 32767) is greater than limit.
-bool WholeAbove(unsigned value, Text limit) {
+bool WholeAbove(unsigned value, const Text& limit) {
   unsigned bound = 0;  // at most 32,769: it fits 16 bits
   for (unsigned i = 0; i < limit.len; ++i) {
     if (bound > 3276) return false;  // the limit passes 32,767
@@ -29,7 +29,7 @@ bool WholeAbove(unsigned value, Text limit) {
 }
 
 // The based number whose "&" is at text[i - 1].
-bool BasedAbove(Text text, unsigned i, Text limit) {
+bool BasedAbove(const Text& text, unsigned i, const Text& limit) {
   if (i >= text.len) return false;
   unsigned shift = 3;  // octal: the byte itself may be the first digit
   switch (ascii::Upper(text.at(i))) {
@@ -50,45 +50,57 @@ bool BasedAbove(Text text, unsigned i, Text limit) {
   return any && value <= 0x7FFF && WholeAbove(value, limit);
 }
 
+// The first byte from p on that is not a decimal digit, or end.
+const char* SkipDigits(const char* p, const char* end) {
+  while (p != end && IsDigit(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// The first byte from p on that is not a 0, or end.
+const char* SkipZeros(const char* p, const char* end) {
+  while (p != end && *p == '0') ++p;
+  return p;
+}
+
 // The decimal number that starts at text[i].
-bool DecimalAbove(Text text, unsigned i, Text limit) {
-  if (i < text.len && text.at(i) == '-') return false;  // never above 1
-  if (i < text.len && text.at(i) == '+') ++i;
+bool DecimalAbove(const Text& text, unsigned i, const Text& limit) {
+  const char* p = text.bytes + i;
+  const char* const end = text.bytes + text.len;
+  if (p != end && *p == '-') return false;  // never above 1
+  if (p != end && *p == '+') ++p;
   // The digits and their point: where the first significant digit is, and
   // how many places lie from it to the point, counted as the significant
   // digits before the point less the zeros after it that come first.
-  unsigned first = text.len;  // none yet
-  unsigned whole = 0, zeros = 0;
-  bool point = false;
-  for (; i < text.len; ++i) {
-    unsigned char c = text.at(i);
-    if (c == '.') {
-      if (point) break;
-      point = true;
-    } else if (!IsDigit(c)) {
-      break;
-    } else if (first < text.len || c != '0') {
-      if (first == text.len) first = i;
-      if (!point) ++whole;
-    } else if (point) {
-      ++zeros;
+  const char* first = SkipZeros(p, end);
+  p = SkipDigits(first, end);
+  unsigned whole = static_cast<unsigned>(p - first);
+  unsigned zeros = 0;
+  if (p != end && *p == '.') {
+    ++p;
+    if (whole == 0) {
+      first = SkipZeros(p, end);
+      zeros = static_cast<unsigned>(first - p);
+      p = first;
     }
+    p = SkipDigits(p, end);
   }
-  if (first == text.len) return false;  // 0, whatever follows
-  unsigned end = i;
+  if (first == p) return false;  // 0, whatever follows
+  const char* const digits_end = p;
   unsigned exponent = 0;
   bool minus = false;
-  if (i < text.len && (ascii::Upper(text.at(i)) == 'E' ||
-                       ascii::Upper(text.at(i)) == 'D')) {
-    ++i;
-    if (i < text.len && (text.at(i) == '+' || text.at(i) == '-')) {
-      minus = text.at(i) == '-';
-      ++i;
+  if (p != end && (ascii::Upper(static_cast<unsigned char>(*p)) == 'E' ||
+                   ascii::Upper(static_cast<unsigned char>(*p)) == 'D')) {
+    ++p;
+    if (p != end && *p == '-') {
+      minus = true;
+      ++p;
+    } else if (p != end && *p == '+') {
+      ++p;
     }
-    for (; i < text.len && IsDigit(text.at(i)); ++i) {
+    for (; p != end && IsDigit(static_cast<unsigned char>(*p)); ++p) {
       // From 1,000 on, one more digit passes the cap.
-      exponent = exponent < 1000 ? exponent * 10 + (text.at(i) - '0')
-                                 : kExponentCap;
+      unsigned digit = static_cast<unsigned char>(*p) - '0';
+      exponent = exponent < 1000 ? exponent * 10 + digit : kExponentCap;
     }
   }
   // The value lies in [10^(places-1), 10^places); so does the limit for its
@@ -102,8 +114,8 @@ bool DecimalAbove(Text text, unsigned i, Text limit) {
   if (places < limit.len) return false;
   if (places > limit.len) return true;
   unsigned k = 0;  // significant digits compared
-  for (unsigned j = first; j < end && k < kSignificantDigits; ++j) {
-    unsigned char c = text.at(j);
+  for (p = first; p != digits_end && k < kSignificantDigits; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
     if (c == '.') continue;
     if (k < limit.len) {
       if (c != limit.at(k)) return c > limit.at(k);
@@ -117,7 +129,7 @@ bool DecimalAbove(Text text, unsigned i, Text limit) {
 
 }  // namespace
 
-bool NumericAbove(Text text, Text limit) {
+bool NumericAbove(const Text& text, const Text& limit) {
   unsigned i = 0;
   while (i < text.len &&
          (text.at(i) == ' ' || text.at(i) == '\t' || text.at(i) == '\n')) {

@@ -19,6 +19,6 @@
 // Decided on the digits themselves, with no arithmetic wider than 16 bits
 // per digit, so that every build compares alike whatever its floating
 // point, and an 8086 compares cheaply. Never fails.
-bool NumericAbove(Text text, Text limit);
+bool NumericAbove(const Text& text, const Text& limit);
 
 #endif  // TALMO_TEXT_NUMBER_H

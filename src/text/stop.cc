@@ -7,8 +7,9 @@
 
 namespace {
 
-// The decimal digits of value, into buf; returns the text over them.
-Text Decimal(unsigned long value, char (&buf)[12]) {
+// The decimal digits of value, into buf; returns the text over them. Error
+// numbers and places fit 16 bits: no arithmetic of 32 bits is needed.
+Text Decimal(unsigned value, char (&buf)[12]) {
   unsigned i = sizeof buf;
   do {
     buf[--i] = static_cast<char>('0' + value % 10);
@@ -23,7 +24,7 @@ void RunTimeStop(int error, Site site) {
   char digits[12];
   ConsoleStartMessage();
   ConsoleWrite(Lit("Error "));
-  ConsoleWrite(Decimal(static_cast<unsigned long>(error), digits));
+  ConsoleWrite(Decimal(static_cast<unsigned>(error), digits));
   if (site != kAtNowhere) {
     ConsoleWrite(Lit(" at pgm-ctr: "));
     ConsoleWrite(Decimal(site, digits));

@@ -11,6 +11,8 @@
 // the platform interface, whose text space is sized by it.
 using platform::kMaxText;
 
+// Functions take a Text by const reference (the inline Equal aside):
+// TALMO.COM's compiler passes a struct on the stack, copied twice on the way.
 struct Text {
   const char* bytes;
   unsigned len;
@@ -33,12 +35,15 @@ constexpr Text kEmpty{"", 0};
 // and with 7 when the text space cannot hold it.
 Text CommandTail(Site site);
 
-// Exact equality: same length, same bytes.
-bool Equal(Text a, Text b);
+// Exact equality: same length, same bytes. Inline: a call would copy both
+// texts to the stack on a 16-bit build, which costs more than the test.
+inline bool Equal(Text a, Text b) {
+  return a.len == b.len && __builtin_memcmp(a.bytes, b.bytes, a.len) == 0;
+}
 
 // a-z and the seven code-page-437 small letters become capitals; every
 // other byte stays. Stops with 7 when the text space is used up.
-Text UpperCase(Site site, Text text);
+Text UpperCase(Site site, const Text& text);
 
 // Builds one new text at the free end of the text space. Only one builder
 // may be open at a time; Finish closes it. Append stops the run with 15 when
@@ -49,13 +54,14 @@ class TextBuilder {
   TextBuilder(const TextBuilder&) = delete;
   TextBuilder& operator=(const TextBuilder&) = delete;
 
-  void Append(Text text);
+  void Append(const Text& text);
   void AppendByte(unsigned char byte);
   unsigned len() const { return len_; }
   Text Finish();
 
  private:
-  void Make(unsigned more);
+  // Room for more bytes at the end: where they go, counted in len().
+  char* Make(unsigned more);
 
   Site site_;
   char* start_;
@@ -63,9 +69,9 @@ class TextBuilder {
   unsigned len_;
 };
 
-// The free end of the text space and its size in *room, lent as scratch
-// until the next text is built there. Never fails.
-char* SpareTextSpace(unsigned long* room);
+// The free end of the text space and in *room its size, up to kMaxText,
+// lent as scratch until the next text is built there. Never fails.
+char* SpareTextSpace(unsigned* room);
 
 // Puts the free end of the text space back to empty. For tests only: a run
 // never gives text space back.

@@ -134,7 +134,7 @@ const Device kDevices[] = {
 // The reserved device that the first five bytes of name spell, letters in
 // any case, or nullptr. Each reserved name is four letters and a colon: a
 // name without the colon is none, with no look at the table.
-const Device* FindDevice(Text name) {
+const Device* FindDevice(const Text& name) {
   if (name.len < 5 || name.bytes[4] != ':') return nullptr;
   char prefix[4];
   for (unsigned i = 0; i < 4; ++i) prefix[i] = ascii::Upper(name.bytes[i]);
@@ -144,47 +144,54 @@ const Device* FindDevice(Text name) {
   return nullptr;
 }
 
-void OpenPlatformFile(Site site, TextFile* f, Text name) {
-  platform::Status status;
-  if (f->direction == Direction::kRead) {
-    status = platform::Open(name.bytes, name.len, platform::Access::kRead,
-                            &f->handle);
-  } else {
-    status = platform::Open(name.bytes, name.len, platform::Access::kWrite,
-                            &f->handle);
-    if (status == platform::kFileNotFound) {
-      status = platform::Create(name.bytes, name.len, &f->handle);
-    }
+void OpenPlatformFile(Site site, TextFile* f, const Text& name) {
+  bool write = f->direction == Direction::kWrite;
+  platform::Status status = platform::Open(
+      name.bytes, name.len,
+      write ? platform::Access::kWrite : platform::Access::kRead, &f->handle);
+  if (write && status == platform::kFileNotFound) {
+    status = platform::Create(name.bytes, name.len, &f->handle);
   }
   if (status != platform::kDone) FailOpen(f, ErrorOf(status), site);
 
+  // Each step on the new handle is taken when the one before it is done.
   bool device = false;
-  CheckOpen(f, platform::IsCharDevice(f->handle, &device), site);
-  f->kind = device ? Kind::kCharDevice : Kind::kDisk;
-  CheckOpen(f, platform::Seek(f->handle, 0), site);
-  if (f->direction == Direction::kWrite) {
-    CheckOpen(f, platform::Truncate(f->handle), site);
-  } else if (device) {
-    CheckOpen(f, platform::SetRawInput(f->handle), site);
+  status = platform::IsCharDevice(f->handle, &device);
+  if (status == platform::kDone) {
+    f->kind = device ? Kind::kCharDevice : Kind::kDisk;
+    status = platform::Seek(f->handle, 0);
+  }
+  if (status == platform::kDone) {
+    if (write) {
+      status = platform::Truncate(f->handle);
+    } else if (device) {
+      status = platform::SetRawInput(f->handle);
+    } else {
+      status = platform::Read(f->handle, f->buffer, f->piece, &f->fill);
+    }
+  }
+  CheckOpen(f, status, site);
+}
+
+// Refills the used-up buffer of f, open for reading, from the file.
+[[gnu::noinline]] void Refill(Site site, TextFile* f) {
+  f->start += f->index;
+  f->index = 0;
+  f->fill = 0;
+  if (f->kind == Kind::kDisk) {
+    Check(platform::Seek(f->handle, f->start), site);
+    Check(platform::Read(f->handle, f->buffer, f->piece, &f->fill), site);
   } else {
-    CheckOpen(f, platform::Read(f->handle, f->buffer, f->piece, &f->fill),
-              site);
+    Check(platform::Read(f->handle, f->buffer, 1, &f->fill), site);
   }
 }
 
 // The next byte of a channel open for reading, not yet taken; -1 at the
-// end of the input. A used-up buffer is refilled from the file first.
+// end of the input. A used-up buffer is refilled from the file first, in a
+// call of its own: a byte that the buffer holds costs no more than a look.
 int Peek(Site site, TextFile* f) {
   if (f->index == f->fill) {
-    f->start += f->index;
-    f->index = 0;
-    f->fill = 0;
-    if (f->kind == Kind::kDisk) {
-      Check(platform::Seek(f->handle, f->start), site);
-      Check(platform::Read(f->handle, f->buffer, f->piece, &f->fill), site);
-    } else {
-      Check(platform::Read(f->handle, f->buffer, 1, &f->fill), site);
-    }
+    Refill(site, f);
     if (f->fill == 0) return -1;
   }
   return static_cast<unsigned char>(f->buffer[f->index]);
@@ -208,7 +215,8 @@ int WriteError(platform::Status status, bool disk) {
 
 // A request from outside to end the run, met while the disk file f is open
 // for writing, fails the write: the run stops with the request's status.
-void CheckEndRequest(Site site, TextFile* f) {
+// Inline: asked before each line, it costs less than a call.
+[[gnu::always_inline]] inline void CheckEndRequest(Site site, TextFile* f) {
   switch (platform::TakeEndRequest()) {
     case platform::EndRequest::kNone:
       return;
@@ -219,17 +227,24 @@ void CheckEndRequest(Site site, TextFile* f) {
   }
 }
 
-// Hands the len bytes at bytes to the platform in one write: to standard
-// output for the console, else to the file's handle. Four arguments of a
-// word, which TALMO.COM's compiler passes in registers; a Text goes on the
-// stack.
-void Put(Site site, TextFile* f, const char* bytes, unsigned len) {
-  platform::Handle handle =
-      f->kind == Kind::kCons ? platform::StandardOutput() : f->handle;
-  unsigned put = 0;
-  platform::Status status = platform::Write(handle, bytes, len, &put);
-  if (status == platform::kDone && put == len) return;
-  FailWrite(site, f, WriteError(status, f->kind == Kind::kDisk));
+// Hands the text to the platform: to standard output for the console, a
+// byte a write, else to the file's handle in one write. Nothing for an
+// empty text. Inline in WriteLines: a call of its own keeps four values
+// across the platform's call, which TALMO.COM saves and restores on each
+// write.
+[[gnu::always_inline]] inline void Put(Site site, TextFile* f,
+                                       const Text& text) {
+  bool cons = f->kind == Kind::kCons;
+  platform::Handle handle = cons ? platform::StandardOutput() : f->handle;
+  unsigned step = cons ? 1 : text.len;
+  for (unsigned at = 0; at < text.len; at += step) {
+    unsigned put = 0;
+    platform::Status status =
+        platform::Write(handle, text.bytes + at, step, &put);
+    if (status != platform::kDone || put != step) {
+      FailWrite(site, f, WriteError(status, f->kind == Kind::kDisk));
+    }
+  }
 }
 
 // Ends a record's use of the platform; the record is gone afterwards.
@@ -245,6 +260,11 @@ platform::Status Release(TextFile* f) {
 }
 
 const Text kLineEnd = Lit("\r\n");
+
+// The bytes from from up to end, which lie in one buffer.
+unsigned Span(const char* from, const char* end) {
+  return static_cast<unsigned>(end - from);
+}
 
 // Whether the next left bytes of f, open for reading, are those at want;
 // takes them when they are. Compares what the buffer holds in one block
@@ -267,15 +287,21 @@ bool Holds(Site site, TextFile* f, const char* want, unsigned left) {
 }
 
 // Whether the disk file of f, open for reading, holds exactly the lines,
-// each ended by CR LF. Reads only as far as the first difference.
+// each ended by CR LF. Reads only as far as the first difference. A line
+// whose bytes and end the buffer holds, as it holds a whole launch batch
+// read in one piece, is compared where it lies.
 bool HoldsLines(Site site, TextFile* f, const Text* lines, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) {
-    if (!Holds(site, f, lines[i].bytes, lines[i].len)) return false;
-    // The line end looked at in the buffer where it has both bytes.
-    const char* end = f->buffer + f->index;
-    if (f->fill - f->index >= 2 && end[0] == '\r' && end[1] == '\n') {
-      f->index += 2;
-    } else if (!Holds(site, f, kLineEnd.bytes, kLineEnd.len)) {
+  for (const Text* line = lines; line != lines + count; ++line) {
+    unsigned len = line->len;
+    const char* at = f->buffer + f->index;
+    if (f->fill - f->index > len + 1) {  // a line is at most kMaxText
+      if (__builtin_memcmp(at, line->bytes, len) != 0 || at[len] != '\r' ||
+          at[len + 1] != '\n') {
+        return false;
+      }
+      f->index += len + 2;
+    } else if (!Holds(site, f, line->bytes, len) ||
+               !Holds(site, f, kLineEnd.bytes, kLineEnd.len)) {
       return false;
     }
   }
@@ -284,7 +310,7 @@ bool HoldsLines(Site site, TextFile* f, const Text* lines, unsigned count) {
 
 // Empties the file name after a failed write, as far as the platform lets:
 // the failure is what the run reports.
-void Empty(Text name) {
+void Empty(const Text& name) {
   platform::Handle handle;
   if (platform::Open(name.bytes, name.len, platform::Access::kWrite,
                      &handle) != platform::kDone) {
@@ -294,18 +320,19 @@ void Empty(Text name) {
   platform::Close(handle);
 }
 
-// A record for channel, after the checks of an open that come before the
-// platform's, linked in; its reads ask for a piece of kPieceSize bytes at
-// a time, into its own buffer.
-TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
-  if (name.len == 0) RunTimeStop(kErrBadFileName, site);
-  for (unsigned i = 0; i < name.len; ++i) {
-    if (name.at(i) == '*' || name.at(i) == '?') {
-      RunTimeStop(kErrBadFileName, site);
-    }
+// The checks of an open that come before the platform's: a name that
+// the platforms take, on a channel not open yet.
+void CheckOpenRequest(Site site, int channel, const Text& name) {
+  if (name.len == 0 || __builtin_memchr(name.bytes, '*', name.len) ||
+      __builtin_memchr(name.bytes, '?', name.len)) {
+    RunTimeStop(kErrBadFileName, site);
   }
   if (Find(channel) != nullptr) RunTimeStop(kErrAlreadyOpen, site);
+}
 
+// A free record for channel, linked in; its reads ask for a piece of
+// kPieceSize bytes at a time, into its own buffer.
+TextFile* NewRecord(Site site, int channel, Direction direction) {
   TextFile* f = nullptr;
   for (TextFile& r : g_records) {
     if (!r.in_use) {
@@ -332,8 +359,10 @@ TextFile* NewRecord(Site site, int channel, Text name, Direction direction) {
 
 }  // namespace
 
-void OpenTextFile(Site site, int channel, Text name, Direction direction) {
-  TextFile* f = NewRecord(site, channel, name, direction);
+void OpenTextFile(Site site, int channel, const Text& name,
+                  Direction direction) {
+  CheckOpenRequest(site, channel, name);
+  TextFile* f = NewRecord(site, channel, direction);
   if (const Device* d = FindDevice(name)) {
     int error = direction == Direction::kWrite ? d->on_write : d->on_read;
     if (error != 0) FailOpen(f, error, site);
@@ -363,46 +392,56 @@ Text ReadLine(Site site, int channel) {
       if (Peek(site, f) == '\n') ++f->index;
       break;
     }
-    // The buffer's bytes up to the next CR or 0x1A, taken in one piece.
-    unsigned end = f->index + 1;
-    while (end < f->fill && f->buffer[end] != '\r' && f->buffer[end] != 0x1A) {
-      ++end;
+    // The buffer's bytes up to the next CR or 0x1A, taken in one piece and
+    // found by two block searches: the CR, then a 0x1A before it.
+    const char* from = f->buffer + f->index;
+    const char* end = f->buffer + f->fill;
+    if (const void* cr = __builtin_memchr(from + 1, '\r', Span(from + 1, end))) {
+      end = static_cast<const char*>(cr);
     }
-    line.Append(Text{f->buffer + f->index, end - f->index});
-    f->index = end;
+    if (const void* eof = __builtin_memchr(from + 1, 0x1A, Span(from + 1, end))) {
+      end = static_cast<const char*>(eof);
+    }
+    line.Append(Text{from, Span(from, end)});
+    f->index += Span(from, end);
   }
   return line.Finish();
 }
 
-void WriteLine(Site site, int channel, Text text) {
+void WriteLines(const Site* sites, int channel, const Text* lines,
+                unsigned count) {
   TextFile* f = Find(channel);
-  if (f == nullptr) RunTimeStop(kErrNotOpen, site);
-  if (f->direction != Direction::kWrite) RunTimeStop(kErrWrongMode, site);
-  switch (f->kind) {
-    case Kind::kNull:
-      return;
-    case Kind::kScreen:
-      ConsoleText(text);
-      ConsoleNewLine();
-      return;
-    case Kind::kPrinter:
-      RunTimeStop(kErrNoSuchDevice, site);
-    case Kind::kCons:
-      for (unsigned i = 0; i < text.len; ++i) Put(site, f, text.bytes + i, 1);
-      Put(site, f, kLineEnd.bytes, 1);
-      Put(site, f, kLineEnd.bytes + 1, 1);
-      return;
-    case Kind::kDisk:
-      CheckEndRequest(site, f);
-      [[fallthrough]];
-    case Kind::kCharDevice:
-      if (text.len > 0) Put(site, f, text.bytes, text.len);
-      Put(site, f, kLineEnd.bytes, kLineEnd.len);
-      return;
+  if (f == nullptr) RunTimeStop(kErrNotOpen, sites[0]);
+  if (f->direction != Direction::kWrite) RunTimeStop(kErrWrongMode, sites[0]);
+  for (unsigned i = 0; i < count; ++i) {
+    Site site = sites[i];
+    Text text = lines[i];  // a copy, not read again after each platform call
+    switch (f->kind) {
+      case Kind::kNull:
+        break;
+      case Kind::kScreen:
+        ConsoleText(lines[i]);
+        ConsoleNewLine();
+        break;
+      case Kind::kPrinter:
+        RunTimeStop(kErrNoSuchDevice, site);
+      case Kind::kDisk:
+        CheckEndRequest(site, f);
+        [[fallthrough]];
+      case Kind::kCons:
+      case Kind::kCharDevice:
+        Put(site, f, text);
+        Put(site, f, kLineEnd);
+        break;
+    }
   }
 }
 
-void WriteStandardOutput(Site site, Text text) {
+void WriteLine(Site site, int channel, const Text& text) {
+  WriteLines(&site, channel, &text, 1);
+}
+
+void WriteStandardOutput(Site site, const Text& text) {
   platform::Handle out = platform::StandardOutput();
   unsigned put = 0;
   platform::Status status = platform::Write(out, text.bytes, text.len, &put);
@@ -415,19 +454,20 @@ void WriteStandardOutput(Site site, Text text) {
 // The file is read back into the free text space, as much as one text
 // holds at a time: a launch batch in one read. With less room than the
 // record's own buffer, it is read into that.
-void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
-                      unsigned count) {
+void ReadBackTextFile(Site site, int channel, const Text& name,
+                      const Text* lines, unsigned count) {
   if (!platform::WritesNeedReadBack() || FindDevice(name) != nullptr) return;
-  TextFile* f = NewRecord(site, channel, name, Direction::kRead);
-  unsigned long room;
+  // The name and the channel passed the checks of the open that wrote it.
+  TextFile* f = NewRecord(site, channel, Direction::kRead);
+  unsigned room;
   char* spare = SpareTextSpace(&room);
   if (room > kPieceSize) {
     f->buffer = spare;
-    f->piece = room < kMaxText ? static_cast<unsigned>(room) : kMaxText;
+    f->piece = room;
   }
   OpenPlatformFile(site, f, name);
   bool same = f->kind != Kind::kDisk || HoldsLines(site, f, lines, count);
-  CloseTextFile(site, channel);
+  Check(Release(f), site);
   if (same) return;
   Empty(name);
   RunTimeStop(kErrDiskFull, site);

@@ -17,7 +17,8 @@ enum class Direction { kRead, kWrite };
 // not a device's and longer than 255 bytes), 55 (channel open), 54 or 244
 // (device), or the number of the platform's failure: 70 when another run
 // has the file open for writing.
-void OpenTextFile(Site site, int channel, Text name, Direction direction);
+void OpenTextFile(Site site, int channel, const Text& name,
+                  Direction direction);
 
 // The next line, without its end. Stops with 52, 54, 62 (no byte before
 // the end or a 0x1A), 15 (longer than 32,750 bytes) or a platform failure.
@@ -29,13 +30,18 @@ Text ReadLine(Site site, int channel);
 // to end the run for a disk file. A disk file whose write fails, or is cut
 // short so, is emptied before the stop, so a file that was meant to be
 // whole is never left holding only part.
-void WriteLine(Site site, int channel, Text text);
+void WriteLine(Site site, int channel, const Text& text);
+
+// Writes each of the count lines as WriteLine does, line i stopping at
+// sites[i]; the channel is looked up once for them all.
+void WriteLines(const Site* sites, int channel, const Text* lines,
+                unsigned count);
 
 // Writes text to the process's standard output as it stands, outside the
 // channels: a help text, say. Stops with 61 on a short write to a disk file,
 // 57 on one to a device, or the number of the platform's failure; what was
 // written stays, as standard output may be a log that is added to.
-void WriteStandardOutput(Site site, Text text);
+void WriteStandardOutput(Site site, const Text& text);
 
 // Reads the file name, which channel has written and closed, back on
 // channel and compares it with the lines given to WriteLine, each with its
@@ -43,8 +49,8 @@ void WriteStandardOutput(Site site, Text text);
 // device. A difference is a failed write: the file is emptied and the run
 // stops with 61 (disk full). Stops with the number of the open's or the
 // platform's failure when the file cannot be read.
-void ReadBackTextFile(Site site, int channel, Text name, const Text* lines,
-                      unsigned count);
+void ReadBackTextFile(Site site, int channel, const Text& name,
+                      const Text* lines, unsigned count);
 
 // Closes channel; a channel that is not open is no failure. Stops with the
 // platform's failure; the channel is closed all the same. A request from

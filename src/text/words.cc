@@ -1,28 +1,30 @@
 // words.cc - the word splitter.
 #include "text/words.h"
 
-void SplitWords(Text text, Text* words, int max, int* count, Text delimiter) {
-  for (int slot = 0; slot < max; ++slot) words[slot] = kEmpty;
-  int found = 0;
-  if (delimiter.len != 1) {
-    // No one-byte piece of the text equals it: the text is one word.
-    if (text.len > 0 && max > 0) words[found++] = text;
-    *count = found;
-    return;
-  }
-  // Each word's end found by memchr: a block search where a platform has
-  // one, not a compiled loop a byte.
-  const char mark = delimiter.bytes[0];
+void SplitWords(const Text& text, Text* words, int max, int* count,
+                const Text& delimiter) {
+  Text* word = words;  // the next slot to fill
+  Text* const last = words + (max > 0 ? max : 0);
   const char* p = text.bytes;
   const char* const end = p + text.len;
-  for (;;) {
-    while (p != end && *p == mark) ++p;
-    if (p == end || found == max) break;
-    const char* stop = static_cast<const char*>(
-        __builtin_memchr(p, mark, static_cast<unsigned>(end - p)));
-    if (stop == nullptr) stop = end;
-    words[found++] = Text{p, static_cast<unsigned>(stop - p)};
-    p = stop;
+  if (delimiter.len != 1) {
+    // No one-byte piece of the text equals it: the text is one word.
+    if (p != end && word != last) *word++ = text;
+  } else {
+    // Each byte looked at once: the words of a drop file are a few bytes
+    // long, shorter than a block search costs to start.
+    const char mark = delimiter.bytes[0];
+    while (p != end && word != last) {
+      if (*p == mark) {
+        ++p;
+        continue;
+      }
+      const char* start = p;
+      while (++p != end && *p != mark) {
+      }
+      *word++ = Text{start, static_cast<unsigned>(p - start)};
+    }
   }
-  *count = found;
+  *count = static_cast<int>(word - words);
+  while (word != last) *word++ = kEmpty;
 }

@@ -10,6 +10,7 @@
 // first word and after the last are ignored; the text after word max is not
 // looked at. count receives the number of words found. Words are views into
 // text. Never fails.
-void SplitWords(Text text, Text* words, int max, int* count, Text delimiter);
+void SplitWords(const Text& text, Text* words, int max, int* count,
+                const Text& delimiter);
 
 #endif  // TALMO_TEXT_WORDS_H
