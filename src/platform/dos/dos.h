@@ -19,6 +19,9 @@ extern volatile unsigned char com_break_flag;
 extern volatile unsigned short com_hard_failure;
 // The answer the critical-error handler gives: 3 "fail", 0 "ignore".
 extern unsigned char com_critical_answer;
+// The major DOS version, which dos::Start sets: FileCall's failures are
+// told by it.
+extern unsigned char com_dos_major;
 void com_break_handler();
 void com_critical_handler();
 
@@ -44,6 +47,17 @@ extern "C" {
 // r->cx keep what they held). Returns true when DOS reports a failure
 // (carry set).
 bool Int21(Regs* r);
+
+// Runs int 21h file service ax with bx, cx and dx, DS:DX pointing at what
+// dx holds. The low word is the call's platform::Status: done; a hardware
+// failure met during the call, even one that DOS reports done; or DOS's
+// failure, its extended error from DOS 3 on. The high word is what DOS
+// left in AX.
+unsigned long FileCall(unsigned ax, unsigned bx, unsigned cx, unsigned dx);
+
+// FileCall's outcome of int 21h, 4400h on a handle, with the device
+// information word (DX) in the high word.
+unsigned long DeviceWord(unsigned handle);
 
 // Copies the len bytes of name to path with a-z upper-cased, and puts a 0
 // after them: a DOS string, named as DOS itself names files.
@@ -80,9 +94,6 @@ void SetFarVector(unsigned n, unsigned offset, unsigned segment);
 // The DOS version (int 21h, 30h): the major number in the low byte, the
 // minor in the high one.
 unsigned DosVersion();
-
-// The extended error of the DOS call that just failed (int 21h, 5900h).
-unsigned ExtendedError();
 
 // Whether the BIOS holds a key typed ahead (int 16h, 01h), and taking one
 // (int 16h, 00h).

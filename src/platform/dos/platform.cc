@@ -7,7 +7,6 @@
 
 namespace {
 
-unsigned major_version;
 unsigned saved_break_offset, saved_break_segment;
 
 }  // namespace
@@ -16,10 +15,10 @@ namespace dos {
 
 void Start() {
   unsigned version = DosVersion();
-  major_version = version & 0xff;
+  com_dos_major = static_cast<unsigned char>(version);
   // "Fail" came with DOS 3.1; before it, "ignore" and the call still fails.
   unsigned minor = version >> 8;
-  if (major_version < 3 || (major_version == 3 && minor < 10)) {
+  if (com_dos_major < 3 || (com_dos_major == 3 && minor < 10)) {
     com_critical_answer = 0;
   }
   GetVector(0x1b, &saved_break_offset, &saved_break_segment);
@@ -37,26 +36,14 @@ namespace platform {
 
 namespace {
 
-// The failure of the DOS call that just returned with carry set: the
-// extended error (int 21h, 5900h) from DOS 3 on, the returned code before.
-// DOS before 3 names only the codes 0 to 18: a higher one is read as a
-// sharing violation.
-Status ExtendedError(unsigned returned) {
-  if (major_version < 3) {
-    Status code = static_cast<Status>(returned & 0xff);
-    return code <= 18 ? code : kSharingViolation;
-  }
-  unsigned code = dos::ExtendedError();
-  return code > 0xff ? 0xff : static_cast<Status>(code);
+// A file service's outcome, as dos::FileCall gives it: the Status, and
+// what DOS left in AX (in DX, from dos::DeviceWord).
+Status StatusOf(unsigned long reply) {
+  return static_cast<Status>(static_cast<unsigned>(reply));
 }
 
-// Runs one int 21h file service. A hardware failure met during the call
-// makes it fail even when DOS reports it done.
-Status FileCall(dos::Regs* r) {
-  com_hard_failure = 0;
-  bool failed = dos::Int21(r);
-  if (com_hard_failure != 0) return static_cast<Status>(com_hard_failure);
-  return failed ? ExtendedError(r->ax) : kDone;
+unsigned ValueOf(unsigned long reply) {
+  return static_cast<unsigned>(reply >> 16);
 }
 
 }  // namespace
@@ -242,12 +229,12 @@ namespace {
 // the file's end. A read from a disk file that gives less than it asked
 // for has reached the end; nothing else in a run moves a file's end. A
 // failed call forgets where the handle stands.
-constexpr unsigned char kDisk = 1;
-constexpr unsigned char kPlaced = 2;   // position is where it stands
-constexpr unsigned char kAtEnd = 4;    // it stands at the file's end
+constexpr unsigned kDisk = 1;
+constexpr unsigned kPlaced = 2;   // position is where it stands
+constexpr unsigned kAtEnd = 4;    // it stands at the file's end
 
 struct Known {
-  unsigned char flags;
+  unsigned flags;  // a word, which the position's alignment makes free
   unsigned position;
 };
 
@@ -262,11 +249,14 @@ Known known[kHandles + 1];
   return &known[kHandles];
 }
 
-// Runs one file service on a handle; a failure forgets where it stands.
-[[gnu::always_inline]] inline Status HandleCall(dos::Regs* r, Known* k) {
-  Status status = FileCall(r);
-  if (status != kDone) k->flags &= kDisk;
-  return status;
+// Runs one file service on a handle, whose Known is k (see dos::FileCall);
+// a failure forgets where it stands.
+[[gnu::always_inline]] inline unsigned long HandleCall(
+    unsigned ax, Handle handle, unsigned cx, unsigned dx, Known* k) {
+  unsigned long reply =
+      dos::FileCall(ax, static_cast<unsigned>(handle), cx, dx);
+  if (StatusOf(reply) != kDone) k->flags &= kDisk;
+  return reply;
 }
 
 constexpr unsigned kIsDevice = 0x80;   // device information: a device
@@ -277,10 +267,10 @@ constexpr unsigned kRawMode = 0x20;    // for a device: no translation
 // is k, asked of DOS.
 [[gnu::noinline]] Status AskDeviceInfo(Handle handle, Known* k,
                                        unsigned* info) {
-  dos::Regs r{0x4400, static_cast<unsigned>(handle), 0, 0};
-  Status status = FileCall(&r);
-  *info = r.dx;
-  if (status == kDone && !(r.dx & kIsDevice)) k->flags |= kDisk;
+  unsigned long reply = dos::DeviceWord(static_cast<unsigned>(handle));
+  Status status = StatusOf(reply);
+  *info = ValueOf(reply);
+  if (status == kDone && !(*info & kIsDevice)) k->flags |= kDisk;
   return status;
 }
 
@@ -302,10 +292,11 @@ Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
   char path[256];
   if (len >= sizeof path) return kPathNotFound;
   dos::UpperName(path, name, len);
-  dos::Regs r{ax, 0, 0, reinterpret_cast<unsigned>(path)};
-  Status status = FileCall(&r);
+  unsigned long reply =
+      dos::FileCall(ax, 0, 0, reinterpret_cast<unsigned>(path));
+  Status status = StatusOf(reply);
   if (status != kDone) return status;
-  *handle = static_cast<Handle>(r.ax);
+  *handle = static_cast<Handle>(ValueOf(reply));
   Known* k = KnownOf(*handle);
   k->flags = kPlaced;
   k->position = 0;
@@ -319,7 +310,7 @@ Status OpenName(unsigned ax, const char* name, unsigned len, Handle* handle) {
 // violation; DOS 2 has no sharing modes.
 Status Open(const char* name, unsigned len, Access access, Handle* handle) {
   unsigned mode = access == Access::kRead ? 0x3d00
-                  : major_version < 3     ? 0x3d01
+                  : com_dos_major < 3     ? 0x3d01
                                           : 0x3d21;
   return OpenName(mode, name, len, handle);
 }
@@ -328,7 +319,7 @@ Status Open(const char* name, unsigned len, Access access, Handle* handle) {
 // from DOS 3 on the new file is opened again as Open opens it.
 Status Create(const char* name, unsigned len, Handle* handle) {
   Status status = OpenName(0x3c00, name, len, handle);
-  if (status != kDone || major_version < 3) return status;
+  if (status != kDone || com_dos_major < 3) return status;
   Close(*handle);
   return Open(name, len, Access::kWrite, handle);
 }
@@ -344,9 +335,8 @@ Status SetRawInput(Handle handle) {
   unsigned info;
   Status status = DeviceInfo(handle, KnownOf(handle), &info);
   if (status != kDone) return status;
-  dos::Regs r{0x4401, static_cast<unsigned>(handle), 0,
-              (info & 0xff) | kRawMode};
-  return FileCall(&r);
+  return StatusOf(dos::FileCall(0x4401, static_cast<unsigned>(handle), 0,
+                                (info & 0xff) | kRawMode));
 }
 
 // A disk file that stands at offset already is not moved again.
@@ -358,10 +348,9 @@ Status Seek(Handle handle, unsigned long offset) {
       ((k->flags & kPlaced) && k->position == offset)) {
     return status;
   }
-  dos::Regs r{0x4200, static_cast<unsigned>(handle),
-              static_cast<unsigned>(offset >> 16),
-              static_cast<unsigned>(offset & 0xffff)};
-  status = HandleCall(&r, k);
+  status = StatusOf(HandleCall(0x4200, handle,
+                               static_cast<unsigned>(offset >> 16),
+                               static_cast<unsigned>(offset & 0xffff), k));
   if (status == kDone) {
     k->flags = offset < 0x10000UL ? kDisk | kPlaced : kDisk;
     k->position = static_cast<unsigned>(offset);
@@ -379,26 +368,27 @@ Status Read(Handle handle, char* buf, unsigned n, unsigned* got) {
   if (status != kDone) return status;
   if ((info & kIsDevice) && !(info & kNotAtEnd)) return kDone;
   if (k->flags & kAtEnd) return kDone;
-  dos::Regs r{0x3f00, static_cast<unsigned>(handle), n,
-              reinterpret_cast<unsigned>(buf)};
-  status = HandleCall(&r, k);
+  unsigned long reply =
+      HandleCall(0x3f00, handle, n, reinterpret_cast<unsigned>(buf), k);
+  status = StatusOf(reply);
   if (status != kDone) return status;
-  *got = r.ax;
-  k->position += r.ax;
-  if (k->position < r.ax) k->flags &= kDisk;
-  if (r.ax < n && (k->flags & kDisk)) k->flags |= kAtEnd;
+  unsigned read = ValueOf(reply);
+  *got = read;
+  k->position += read;
+  if (k->position < read) k->flags &= kDisk;
+  if (read < n && (k->flags & kDisk)) k->flags |= kAtEnd;
   return kDone;
 }
 
 // A write forgets where the handle stands; written at the end, the file's
 // end moves with it.
 Status Write(Handle handle, const char* buf, unsigned n, unsigned* put) {
-  dos::Regs r{0x4000, static_cast<unsigned>(handle), n,
-              reinterpret_cast<unsigned>(buf)};
   Known* k = KnownOf(handle);
   k->flags &= kDisk | kAtEnd;
-  Status status = HandleCall(&r, k);
-  *put = status == kDone ? r.ax : 0;
+  unsigned long reply =
+      HandleCall(0x4000, handle, n, reinterpret_cast<unsigned>(buf), k);
+  Status status = StatusOf(reply);
+  *put = status == kDone ? ValueOf(reply) : 0;
   return status;
 }
 
@@ -410,16 +400,14 @@ Status Truncate(Handle handle) {
   if (status != kDone || (info & kIsDevice) || (k->flags & kAtEnd)) {
     return status;
   }
-  dos::Regs r{0x4000, static_cast<unsigned>(handle), 0, 0};
-  status = HandleCall(&r, k);
+  status = StatusOf(HandleCall(0x4000, handle, 0, 0, k));
   if (status == kDone) k->flags |= kAtEnd;
   return status;
 }
 
 Status Close(Handle handle) {
   KnownOf(handle)->flags = 0;
-  dos::Regs r{0x3e00, static_cast<unsigned>(handle), 0, 0};
-  return FileCall(&r);
+  return StatusOf(dos::FileCall(0x3e00, static_cast<unsigned>(handle), 0, 0));
 }
 
 // DOSBox writes to a full host disk report every byte written.
