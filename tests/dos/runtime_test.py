@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """runtime_test - the block routines of TALMO.COM's 8086 code, run on the
 8086 model (tools/count8086) against a model of each: memcmp and memchr of
-runtime.asm, UpperName of dos.asm.
+runtime.asm, UpperName of dos.asm; and calls.py, which picks the routines
+that a program holds.
 
 Usage: runtime_test.py
 Needs nasm, which assembles them with a small caller for each case.
@@ -24,10 +25,10 @@ A, B = 0x1000, 0x1400  # where a case's operands lie
 
 def routine(path, label):
     """The lines of one routine of an .asm file: from its label to the
-    blank line after it."""
+    blank line or the %endif after it."""
     with open(path) as f:
         text = f.read()
-    match = re.search(r"^%s:\n(?:.+\n)+" % label, text, re.M)
+    match = re.search(r"^%s:\n(?:(?!%%endif).+\n)+" % label, text, re.M)
     if match is None:
         raise ValueError(f"{path}: no routine {label}")
     return match.group(0)
@@ -113,6 +114,29 @@ class Routines(unittest.TestCase):
                 got = bytes(m.mem[base + B:base + B + len(want)])
                 self.assertEqual(got, want)
                 self.check_kept(m)
+
+
+class Calls(unittest.TestCase):
+    def test_a_routine_is_kept_where_a_source_names_it(self):
+        scratch = tempfile.mkdtemp(prefix="calls-")
+        self.addCleanup(shutil.rmtree, scratch)
+        paths = {}
+        for name, text in [
+                ("lib.asm", "one:\n ret\n.local:\ntwo:\n ret\n"
+                            "three:\n call one\n"),
+                ("a.s", "\tcall\t#one ; two\n\tmov\t&three, r12\n"),
+                ("b.asm", " mov bx, 1 ; one two three\n")]:
+            paths[name] = os.path.join(scratch, name)
+            with open(paths[name], "w") as f:
+                f.write(text)
+        out = os.path.join(scratch, "out.inc")
+        subprocess.run([sys.executable, os.path.join(DOS, "calls.py"),
+                        "-o", out, "--routines", paths["lib.asm"], "--",
+                        paths["a.s"], paths["b.asm"]], check=True)
+        with open(out) as f:
+            self.assertEqual(f.read().splitlines(), [
+                "%define COM_CALLS", "%define COM_CALLS_one 1",
+                "%define COM_CALLS_three 1", "%define COM_CALLS_two 0"])
 
 
 if __name__ == "__main__":

@@ -4,10 +4,12 @@
 ; reaches only through these. Each takes its arguments in BX, CX, DI, DX
 ; and gives its result in BX, as the compiled code calls them (see
 ; tools/msp430to8086); each keeps SI (a register the compiled code expects
-; kept) and ES equal to DS.
+; kept) and ES equal to DS. Each is assembled where the program calls it
+; (start.asm's calls()).
 
         section .text
 
+%if calls(Int21)
 ; bool Int21(Regs* r): int 21h with the registers of *r, which gets AX and
 ; DX back, the two that DOS's file services return; true when DOS reports a
 ; failure (carry set). DOS may change SI.
@@ -26,7 +28,9 @@ Int21:
         neg     bx
         pop     si
         ret
+%endif
 
+%if calls(FileCall) || calls(DeviceWord)
 ; unsigned long FileCall(ax, bx, cx, dx): int 21h file service ax with
 ; BX, CX and DX (DS:DX where the service takes a pointer). The low word is
 ; the Status: kDone (-1); a hardware failure met during the call, even one
@@ -72,7 +76,9 @@ FileCall:
         jnz     .end
         mov     bl, al
         jmp     .end
+%endif
 
+%if calls(DeviceWord)
 ; unsigned long DeviceWord(handle): FileCall's outcome of int 21h, 4400h,
 ; with the device information word in the high word.
 DeviceWord:
@@ -81,7 +87,9 @@ DeviceWord:
         call    FileCall
         mov     cx, dx
         ret
+%endif
 
+%if calls(UpperName)
 ; void UpperName(path, name, len): the len bytes of name copied to path with
 ; a-z upper-cased, and a 0 after them.
 UpperName:
@@ -102,7 +110,9 @@ UpperName:
 .end:   mov     byte [di], 0
         pop     si
         ret
+%endif
 
+%if calls(Int10)
 ; unsigned Int10(ax, bx, dx): BIOS video service ax with bx and dx; gives
 ; dx back. Some video BIOSes change registers they do not return.
 Int10:
@@ -114,7 +124,9 @@ Int10:
         mov     bx, dx
         pop     si
         ret
+%endif
 
+%if calls(PeekByte)
 ; unsigned char PeekByte(seg, off) and unsigned PeekWord(seg, off).
 PeekByte:
         mov     es, bx
@@ -124,7 +136,9 @@ PeekByte:
         push    ds
         pop     es
         ret
+%endif
 
+%if calls(PeekWord)
 PeekWord:
         mov     es, bx
         mov     di, cx
@@ -132,7 +146,9 @@ PeekWord:
         push    ds
         pop     es
         ret
+%endif
 
+%if calls(PokeWord)
 ; void PokeWord(seg, off, v).
 PokeWord:
         mov     es, bx
@@ -141,7 +157,9 @@ PokeWord:
         push    ds
         pop     es
         ret
+%endif
 
+%if calls(InPort)
 ; unsigned char InPort(port) and void OutPort(port, v).
 InPort:
         mov     dx, bx
@@ -149,13 +167,17 @@ InPort:
         mov     bl, al
         mov     bh, 0
         ret
+%endif
 
+%if calls(OutPort)
 OutPort:
         mov     dx, bx
         mov     ax, cx
         out     dx, al
         ret
+%endif
 
+%if calls(GetVector)
 ; void GetVector(n, unsigned* offset, unsigned* segment) (int 21h, 35h).
 GetVector:
         push    cx
@@ -168,7 +190,9 @@ GetVector:
         push    ds
         pop     es
         ret
+%endif
 
+%if calls(SetVector) || calls(SetFarVector)
 ; void SetVector(n, handler) points vector n into our segment, and
 ; SetFarVector(n, offset, segment) anywhere (int 21h, 25h).
 SetVector:
@@ -182,13 +206,17 @@ SetFarVector:
         int     0x21
         pop     ds
         ret
+%endif
 
+%if calls(Terminate)
 ; void Terminate(status) (int 21h, 4Ch).
 Terminate:
         mov     al, bl
         mov     ah, 0x4c
         int     0x21
+%endif
 
+%if calls(StayResident)
 ; void StayResident(bytes): ends the process but keeps the first bytes of
 ; its segment, prefix included (int 21h, 31h), in paragraphs.
 StayResident:
@@ -199,7 +227,9 @@ StayResident:
         shr     dx, cl
         mov     ax, 0x3100
         int     0x21
+%endif
 
+%if calls(DosVersion)
 ; unsigned DosVersion(): the major DOS version in the low byte, the minor in
 ; the high one (int 21h, 30h).
 DosVersion:
@@ -207,7 +237,9 @@ DosVersion:
         int     0x21
         mov     bx, ax
         ret
+%endif
 
+%if calls(KeyWaiting)
 ; bool KeyWaiting(): whether the BIOS holds a key (int 16h, 01h); and
 ; void ReadKey(), which takes it (int 16h, 00h).
 KeyWaiting:
@@ -217,18 +249,23 @@ KeyWaiting:
         jz      .none
         inc     bx
 .none:  ret
+%endif
 
+%if calls(ReadKey)
 ReadKey:
         mov     ah, 0x00
         int     0x16
         ret
+%endif
 
+%if calls(TakeBreak)
 ; bool TakeBreak(): the break flag of the handlers, cleared in the same
 ; instruction that reads it.
 TakeBreak:
         xor     bx, bx
         xchg    bl, [com_break_flag]
         ret
+%endif
 
         section .bss
 com_dos_major:
