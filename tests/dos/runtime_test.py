@@ -117,13 +117,14 @@ class Routines(unittest.TestCase):
 
 
 class Calls(unittest.TestCase):
-    def test_a_routine_is_kept_where_a_source_names_it(self):
+    def test_a_routine_is_kept_where_a_source_or_a_kept_one_names_it(self):
         scratch = tempfile.mkdtemp(prefix="calls-")
         self.addCleanup(shutil.rmtree, scratch)
         paths = {}
         for name, text in [
-                ("lib.asm", "one:\n ret\n.local:\ntwo:\n ret\n"
-                            "three:\n call one\n"),
+                ("lib.asm", "%if calls(one)\none:\n call four\n.local:\n"
+                            " ret\n%endif\n%if calls(two)\ntwo:\n ret\n"
+                            "three:\n ret\nfour:\n ret\n"),
                 ("a.s", "\tcall\t#one ; two\n\tmov\t&three, r12\n"),
                 ("b.asm", " mov bx, 1 ; one two three\n")]:
             paths[name] = os.path.join(scratch, name)
@@ -135,8 +136,9 @@ class Calls(unittest.TestCase):
                         paths["a.s"], paths["b.asm"]], check=True)
         with open(out) as f:
             self.assertEqual(f.read().splitlines(), [
-                "%define COM_CALLS", "%define COM_CALLS_one 1",
-                "%define COM_CALLS_three 1", "%define COM_CALLS_two 0"])
+                "%define COM_CALLS", "%define COM_CALLS_four 1",
+                "%define COM_CALLS_one 1", "%define COM_CALLS_three 1",
+                "%define COM_CALLS_two 0"])
 
 
 if __name__ == "__main__":

@@ -30,65 +30,6 @@ Int21:
         ret
 %endif
 
-%if calls(FileCall) || calls(DeviceWord)
-; unsigned long FileCall(ax, bx, cx, dx): int 21h file service ax with
-; BX, CX and DX (DS:DX where the service takes a pointer). The low word is
-; the Status: kDone (-1); a hardware failure met during the call, even one
-; that DOS reports done; or DOS's failure: from DOS 3 on its extended error
-; (5900h, which may change every register but SS and SP: SI, DS and ES are
-; kept here), at most 0FFh; before, the code DOS returned, where one above
-; 18, which DOS 2 does not name, is a sharing violation (32). The high word
-; is what DOS left in AX; DeviceWord's, in DX. DOS may change SI.
-FileCall:
-        mov     ax, bx
-        mov     bx, cx
-        mov     cx, di
-        push    si
-        mov     word [com_hard_failure], 0
-        int     0x21
-        mov     cx, ax
-        mov     bx, [com_hard_failure]
-        jc      .failed
-        or      bx, bx
-        jnz     .end
-        dec     bx                      ; kDone
-.end:   pop     si
-        ret
-.failed:
-        or      bx, bx
-        jnz     .end
-        cmp     byte [com_dos_major], 3
-        jae     .extended
-        mov     bl, al
-        cmp     bl, 18
-        jbe     .end
-        mov     bl, 32
-        jmp     .end
-.extended:
-        push    ds
-        push    es
-        mov     ax, 0x5900
-        int     0x21                    ; BX is 0
-        pop     es
-        pop     ds
-        mov     bx, 0xff
-        or      ah, ah
-        jnz     .end
-        mov     bl, al
-        jmp     .end
-%endif
-
-%if calls(DeviceWord)
-; unsigned long DeviceWord(handle): FileCall's outcome of int 21h, 4400h,
-; with the device information word in the high word.
-DeviceWord:
-        mov     cx, bx
-        mov     bx, 0x4400
-        call    FileCall
-        mov     cx, dx
-        ret
-%endif
-
 %if calls(UpperName)
 ; void UpperName(path, name, len): the len bytes of name copied to path with
 ; a-z upper-cased, and a 0 after them.

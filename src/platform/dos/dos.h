@@ -19,8 +19,8 @@ extern volatile unsigned char com_break_flag;
 extern volatile unsigned short com_hard_failure;
 // The answer the critical-error handler gives: 3 "fail", 0 "ignore".
 extern unsigned char com_critical_answer;
-// The major DOS version, which dos::Start sets: FileCall's failures are
-// told by it.
+// The major DOS version, which dos::Start sets: the file functions of
+// files.asm read it.
 extern unsigned char com_dos_major;
 void com_break_handler();
 void com_critical_handler();
@@ -47,17 +47,6 @@ extern "C" {
 // r->cx keep what they held). Returns true when DOS reports a failure
 // (carry set).
 bool Int21(Regs* r);
-
-// Runs int 21h file service ax with bx, cx and dx, DS:DX pointing at what
-// dx holds. The low word is the call's platform::Status: done; a hardware
-// failure met during the call, even one that DOS reports done; or DOS's
-// failure, its extended error from DOS 3 on. The high word is what DOS
-// left in AX.
-unsigned long FileCall(unsigned ax, unsigned bx, unsigned cx, unsigned dx);
-
-// FileCall's outcome of int 21h, 4400h on a handle, with the device
-// information word (DX) in the high word.
-unsigned long DeviceWord(unsigned handle);
 
 // Copies the len bytes of name to path with a-z upper-cased, and puts a 0
 // after them: a DOS string, named as DOS itself names files.

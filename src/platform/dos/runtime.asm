@@ -201,7 +201,7 @@ __mspabi_remul:
         ret
 %endif
 
-%if calls(__mspabi_divul) || calls(__mspabi_remul)
+%if calls(__mspabi_divul) || calls(divide_unsigned_long)
 ; R12:R13 = R12:R13 / R14:R15, unsigned: CX:BX / DX:DI by shift and
 ; subtract, the quotient in CX:BX, the remainder in BP:AX. Division by zero
 ; gives all ones and the dividend.
