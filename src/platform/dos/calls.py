@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""calls.py - the NASM defines that name which routines of dos.asm,
-files.asm and runtime.asm one program calls, so that only those are assembled into it
-(start.asm's calls(), which every other routine answers with yes where
-the build names none, as the translator's own tests assemble them).
+"""calls.py - the NASM defines that say which routines of dos.asm,
+console.asm, files.asm and runtime.asm one program calls, so that only
+those are assembled into it (start.asm's calls(), which keeps every
+routine where the build says nothing, as the translator's own tests
+assemble them).
 
 Usage: calls.py -o OUT.inc --routines FILE.asm... -- SOURCE...
   writes COM_CALLS, and COM_CALLS_<name> for each routine of the

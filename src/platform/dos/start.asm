@@ -8,10 +8,10 @@
 ; first in every program: its first byte is the entry.
 
 ; calls(name): whether the program calls the routine name of dos.asm,
-; files.asm or runtime.asm, which are assembled only where it does. The
-; build says, for each, whether the program's code names it (COM_CALLS_name
-; 1 or 0, of calls.py); where it says nothing (COM_CALLS not defined), as
-; in the translator's own tests, every routine is assembled.
+; console.asm, files.asm or runtime.asm, which are assembled only where it
+; does. The build says, for each, whether the program's code names it
+; (COM_CALLS_name 1 or 0, of calls.py); where it says nothing (COM_CALLS
+; not defined), as in the translator's own tests, every routine is kept.
 %ifdef COM_CALLS
 %define calls(name) COM_CALLS_ %+ name
 %else
