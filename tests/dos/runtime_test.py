@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """runtime_test - the block routines of TALMO.COM's 8086 code, run on the
-8086 model (tools/count8086) against a model of each: memcmp and memchr of
-runtime.asm, UpperName of dos.asm; and calls.py, which picks the routines
-that a program holds.
+8086 model (tools/count8086) against a model of each: memcmp, memchr and
+memmove of runtime.asm, UpperName of dos.asm; and calls.py, which picks
+the routines that a program holds.
 
 Usage: runtime_test.py
 Needs nasm, which assembles them with a small caller for each case.
@@ -88,6 +88,24 @@ class Routines(unittest.TestCase):
                             (A, B, len(a)))
                 first = next((x - y for x, y in zip(a, b) if x != y), 0)
                 self.assertEqual(m.r[count8086.BX], first & 0xFFFF)
+                self.check_kept(m)
+
+    def test_memmove_copies_overlapping_or_not(self):
+        runtime = os.path.join(DOS, "runtime.asm")
+        block = bytes(range(1, 41))
+        # (dest, src, n) as offsets into one block at A.
+        for dest, src, n in [(20, 0, 0), (20, 0, 1), (20, 0, 7), (20, 0, 8),
+                             (1, 0, 9), (0, 1, 9), (3, 0, 10), (0, 3, 11),
+                             (5, 5, 6), (0, 20, 20), (21, 2, 19)]:
+            with self.subTest(dest=dest, src=src, n=n):
+                m, base = call(self.scratch, "memmove", runtime, block, b"",
+                               (A + dest, A + src, n))
+                want = bytearray(block)
+                want[dest:dest + n] = block[src:src + n]
+                got = bytes(m.mem[base + A:base + A + len(block)])
+                self.assertEqual(got, bytes(want))
+                self.assertEqual(m.r[count8086.BX], A + dest)
+                self.assertEqual(m.f[count8086.DF], 0)
                 self.check_kept(m)
 
     def test_memchr_finds_the_first_byte_or_none(self):

@@ -22,26 +22,32 @@ memset:
 %endif
 
 %if calls(memcpy) || calls(memmove)
-; void* memmove(dest, src, n): backwards when dest lies above src. It is
-; memcpy too, whose operands never overlap, so either way copies them.
+; void* memmove(dest, src, n): backwards, a byte at a time, where dest
+; lies within the source; else forwards, a word at a time, which costs an
+; 8086 what a byte does, and an odd last byte. It is memcpy too.
 memcpy:
 memmove:
         push    si
         mov     si, cx
         mov     cx, di
         mov     di, bx
-        cmp     di, si
-        jbe     .up
-        add     si, cx
+        mov     ax, di
+        sub     ax, si
+        cmp     ax, cx
+        jb      .down
+        shr     cx, 1
+        rep     movsw
+        jnc     .end
+        movsb
+.end:   pop     si
+        ret
+.down:  add     si, cx
         dec     si
         add     di, cx
         dec     di
         std
         rep     movsb
         cld
-        pop     si
-        ret
-.up:    rep     movsb
         pop     si
         ret
 %endif
