@@ -1,4 +1,4 @@
-; console.asm - the console and the speaker of platform.h on DOS, in NASM:
+; console.asm - the console and the beep of platform.h on DOS, in NASM:
 ; the cells of the active page in video memory, attribute 7, the cursor
 ; through the BIOS, the keys typed ahead, and the PC speaker timed by the
 ; system clock. Through the translator their far memory, ports and
@@ -195,7 +195,7 @@ _ZN8platform4BeepEv:
         mov     cx, 4
         call    wait_ticks
         call    wait_half_tick
-        call    _ZN8platform9SoundIdleEv
+        call    _ZN8platform9SoundIdleEv   ; dos.asm's
         mov     cx, 4
         call    wait_ticks
         push    ds
@@ -246,16 +246,6 @@ clock_counter:
         ret
 %endif
 
-%if calls(_ZN8platform9SoundIdleEv)
-; void SoundIdle(): the speaker silent. Beep plays its tone to the end
-; before it returns, so nothing is left sounding; this makes sure.
-_ZN8platform9SoundIdleEv:
-        mov     dx, SPEAKER_PORT
-        in      al, dx
-        and     al, 0xfc
-        out     dx, al
-        ret
-%endif
 
 ; The screen as ConsoleOpen found it.
         section .bss

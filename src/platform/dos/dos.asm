@@ -9,6 +9,108 @@
 
         section .text
 
+%if calls(_ZN3dos5StartEv) || calls(_ZN8platform4ExitEi)
+; void dos::Start(): reads the DOS version (int 21h, 30h) and installs the
+; break and critical-error handlers (25h), whose vectors platform::Exit
+; puts back where DOS does not (int 1Bh's, read first, 35h). "Fail" came
+; with DOS 3.1; before it, the critical-error handler answers "ignore" and
+; the call still fails.
+_ZN3dos5StartEv:
+        mov     ax, 0x3000
+        int     0x21
+        mov     [com_dos_major], al
+        xchg    al, ah                  ; major.minor
+        cmp     ax, 0x030a
+        jae     .fail
+        mov     byte [com_critical_answer], 0
+.fail:  mov     ax, 0x351b
+        int     0x21
+        mov     [saved_break], bx
+        mov     [saved_break+2], es
+        push    ds
+        pop     es
+        mov     dx, com_break_handler
+        mov     ax, 0x251b
+        int     0x21
+        mov     ax, 0x2523
+        int     0x21
+        mov     dx, com_critical_handler
+        mov     ax, 0x2524
+        int     0x21
+        ret
+
+; void platform::Exit(status): DOS restores int 23h and 24h from the
+; program segment prefix at exit; int 1Bh belongs to the BIOS and is put
+; back here. Then the end, with the status (int 21h, 4Ch).
+_ZN8platform4ExitEi:
+        push    bx
+        call    _ZN8platform9SoundIdleEv
+        mov     dx, [saved_break]
+        push    ds
+        push    word [saved_break+2]
+        pop     ds
+        mov     ax, 0x251b
+        int     0x21
+        pop     ds
+        pop     ax
+        mov     ah, 0x4c
+        int     0x21
+
+        section .bss
+        alignb  2
+saved_break:                            ; int 1Bh as the BIOS had it
+        resw    2
+        section .text
+%endif
+
+%if calls(_ZN8platform9SoundIdleEv)
+; void platform::SoundIdle(): the speaker silent. Beep (console.asm's)
+; plays its tone to the end before it returns, so nothing is left
+; sounding; this makes sure.
+_ZN8platform9SoundIdleEv:
+        mov     dx, 0x61                ; the speaker's port
+        in      al, dx
+        and     al, 0xfc
+        out     dx, al
+        ret
+%endif
+
+%if calls(_ZN8platform11CommandTailEPcm)
+; unsigned long platform::CommandTail(char* buf, unsigned long cap), cap
+; in CX (low) and DI (high): the tail, from 81h of the program segment
+; prefix, ends at its CR or after the length DOS gives (80h), at most 127.
+_ZN8platform11CommandTailEPcm:
+        push    si
+        push    bx
+        mov     bp, cx
+        mov     dx, di
+        mov     cl, [com_psp + 0x80]
+        mov     ch, 0
+        cmp     cl, 127
+        jbe     .most
+        mov     cl, 127
+.most:  mov     bx, cx
+        jcxz    .length
+        mov     di, com_psp + 0x81
+        mov     al, 13
+        repne   scasb
+        jne     .length
+        lea     bx, [di - (com_psp + 0x82)]
+.length:
+        mov     cx, bx                  ; as much of it as cap takes
+        or      dx, dx
+        jnz     .copy
+        cmp     bp, cx
+        jae     .copy
+        mov     cx, bp
+.copy:  pop     di
+        mov     si, com_psp + 0x81
+        rep     movsb
+        xor     cx, cx
+        pop     si
+        ret
+%endif
+
 %if calls(Int21)
 ; bool Int21(Regs* r): int 21h with the registers of *r, which gets AX and
 ; DX back, the two that DOS's file services return; true when DOS reports a

@@ -118,7 +118,7 @@ inline void BiosCursor(int* row, int* col) {
   *col = static_cast<int>(dx & 0xff);
 }
 
-// Of platform.cc, for the process entry: reads the DOS version and installs
+// For the process entry (dos.asm's): reads the DOS version and installs
 // the break and critical-error handlers, whose vectors platform::Exit puts
 // back where DOS does not.
 void Start();

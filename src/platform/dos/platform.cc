@@ -1,49 +1,18 @@
-// platform.cc - TALMO's platform functions on real-mode DOS: the layer's
-// start, the command tail from the program segment prefix, the console in
-// video memory, the PC speaker, the break flag and files through int 21h.
+// platform.cc - TALMO's platform functions on real-mode DOS. Most are in
+// NASM, where each costs a small part of what the translated C++ did:
+// CommandTail, SoundIdle and Exit in dos.asm, beside dos::Start; the
+// console and the beep in console.asm; the files in files.asm. Here are the rest, in
+// the order of platform.h, with where each of those is.
 #include "platform/platform.h"
 
 #include "platform/dos/dos.h"
-
-namespace {
-
-unsigned saved_break_offset, saved_break_segment;
-
-}  // namespace
-
-namespace dos {
-
-void Start() {
-  unsigned version = DosVersion();
-  com_dos_major = static_cast<unsigned char>(version);
-  // "Fail" came with DOS 3.1; before it, "ignore" and the call still fails.
-  unsigned minor = version >> 8;
-  if (com_dos_major < 3 || (com_dos_major == 3 && minor < 10)) {
-    com_critical_answer = 0;
-  }
-  GetVector(0x1b, &saved_break_offset, &saved_break_segment);
-  SetVector(0x1b, com_break_handler);
-  SetVector(0x23, com_break_handler);
-  SetVector(0x24, com_critical_handler);
-}
-
-}  // namespace dos
 
 namespace platform {
 
 // ---------------------------------------------------------------------------
 // Process
 
-// The tail ends at its CR or after the length DOS gives, at most 127.
-unsigned long CommandTail(char* buf, unsigned long cap) {
-  const unsigned char* tail = com_psp + 0x81;
-  unsigned most = com_psp[0x80];
-  if (most > 127) most = 127;
-  unsigned len = 0;
-  while (len < most && tail[len] != '\r') ++len;
-  __builtin_memcpy(buf, tail, cap < len ? static_cast<unsigned>(cap) : len);
-  return len;
-}
+// CommandTail is dos.asm's.
 
 // In 16 bits: start.asm has made sure that the stack and the least text
 // space fit below the top.
@@ -58,8 +27,8 @@ char* TextSpace(unsigned long* size) {
 Conventions UserConventions() { return {false, true, true}; }
 
 // ---------------------------------------------------------------------------
-// Console, sound and break: ConsoleOpen to SoundIdle are console.asm's, in
-// NASM, where each costs a small part of what the translated C++ did.
+// Console, sound and break: ConsoleOpen to Beep are console.asm's,
+// SoundIdle dos.asm's, beside Exit.
 
 bool TakeBreak() { return dos::TakeBreak(); }
 
@@ -67,8 +36,7 @@ bool TakeBreak() { return dos::TakeBreak(); }
 EndRequest TakeEndRequest() { return EndRequest::kNone; }
 
 // ---------------------------------------------------------------------------
-// Files: Open to Close are files.asm's, in NASM, where each costs a small
-// part of what the translated C++ did.
+// Files: Open to Close are files.asm's.
 
 // DOSBox writes to a full host disk report every byte written.
 bool WritesNeedReadBack() { return true; }
@@ -76,14 +44,6 @@ bool WritesNeedReadBack() { return true; }
 Handle StandardOutput() { return 1; }
 
 // ---------------------------------------------------------------------------
-// End of the run
-
-// DOS restores int 23h and 24h from the program segment prefix at exit;
-// int 1Bh belongs to the BIOS and is put back here.
-void Exit(int status) {
-  SoundIdle();
-  dos::SetFarVector(0x1b, saved_break_offset, saved_break_segment);
-  dos::Terminate(status);
-}
+// End of the run: Exit is dos.asm's.
 
 }  // namespace platform
