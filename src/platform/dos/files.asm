@@ -94,29 +94,37 @@ com_known:
         section .text
 %endif
 
-%if calls(device_info)
-; AX = the device information word of handle BX, whose Known is at BP
-; (int 21h, 4400h), BX = the Status; BP is kept. A disk file's is asked
-; once, and is then 0 here. A device's is asked each time: it tells the
-; end of the device's input.
-device_info:
-        xor     ax, ax
-        test    byte [bp], KNOWN_DISK
-        jz      .ask
-        mov     bx, -1
-        ret
-.ask:   push    bp
+%if calls(handle_info)
+; What is known of handle BX: BP = its Known (known_of), AX = its device
+; information word (int 21h, 4400h), CX = the handle, BX = the Status,
+; with ZF set where it is kDone; DX and DI are kept. A disk file's word is
+; asked once, and is then 0 here. A device's is asked each time: it tells
+; the end of the device's input.
+handle_info:
         mov     cx, bx
+        call    known_of
+        xor     ax, ax
+        mov     bx, -1
+        test    byte [bp], KNOWN_DISK
+        jnz     .end
+        push    bp
+        push    cx
+        push    dx
+        push    di
         mov     bx, 0x4400
         call    FileCall
-        pop     bp
         mov     ax, dx
+        pop     di
+        pop     dx
+        pop     cx
+        pop     bp
         cmp     bx, -1
         jne     .end
         test    al, DEVICE_IS
         jnz     .end
         or      byte [bp], KNOWN_DISK
-.end:   ret
+.end:   cmp     bx, -1
+        ret
 %endif
 
 %if calls(open_name)
@@ -212,8 +220,7 @@ _ZN8platform6CreateEPKcjPi:
 ; Status IsCharDevice(handle, bool* is_device).
 _ZN8platform12IsCharDeviceEiPb:
         push    cx
-        call    known_of
-        call    device_info
+        call    handle_info
         pop     di
         and     al, DEVICE_IS
         rol     al, 1                   ; 80h -> 1
@@ -224,11 +231,7 @@ _ZN8platform12IsCharDeviceEiPb:
 %if calls(_ZN8platform11SetRawInputEi)
 ; Status SetRawInput(handle) (int 21h, 4401h).
 _ZN8platform11SetRawInputEi:
-        push    bx
-        call    known_of
-        call    device_info
-        pop     cx
-        cmp     bx, -1
+        call    handle_info
         jne     .end
         mov     dl, al
         mov     dh, 0
@@ -243,15 +246,8 @@ _ZN8platform11SetRawInputEi:
 ; Status Seek(handle, unsigned long offset): CX the low word, DI the high
 ; one. A disk file that stands at offset already is not moved again.
 _ZN8platform4SeekEim:
-        push    bx
-        push    cx
-        push    di
-        call    known_of
-        call    device_info
-        pop     di
-        pop     dx
-        pop     cx
-        cmp     bx, -1
+        mov     dx, cx
+        call    handle_info
         jne     .end
         test    al, DEVICE_IS
         jnz     .end
@@ -290,15 +286,8 @@ _ZN8platform4ReadEiPcjPj:
         mov     bp, dx
         mov     word [bp], 0
         push    dx
-        push    di
-        push    cx
-        push    bx
-        call    known_of
-        call    device_info
-        pop     cx
-        pop     dx
-        pop     di
-        cmp     bx, -1
+        mov     dx, cx
+        call    handle_info
         jne     .end
         test    al, DEVICE_IS
         jz      .file
@@ -359,11 +348,7 @@ _ZN8platform5WriteEiPKcjPj:
 ; Status Truncate(handle): a write of no bytes (int 21h, 40h) cuts the file
 ; where it stands; a disk file that stands at its end is already cut there.
 _ZN8platform8TruncateEi:
-        push    bx
-        call    known_of
-        call    device_info
-        pop     cx
-        cmp     bx, -1
+        call    handle_info
         jne     .end
         test    al, DEVICE_IS
         jnz     .end
