@@ -1,7 +1,9 @@
 ; dos.asm - the DOS layer's machine-level routines, declared in dos.h: DOS
 ; and BIOS calls, far memory and I/O ports, which the compiled code has no
 ; instructions for (an interrupt, a segment register, IN and OUT) and
-; reaches only through these. Each takes its arguments in BX, CX, DI, DX
+; reaches only through these; and the start and end of a run, dos::Start
+; with platform.h's CommandTail, SoundIdle and Exit, which cost the
+; translated C++ several times as much. Each takes its arguments in BX, CX, DI, DX
 ; and gives its result in BX, as the compiled code calls them (see
 ; tools/msp430to8086); each keeps SI (a register the compiled code expects
 ; kept) and ES equal to DS. Each is assembled where the program calls it
