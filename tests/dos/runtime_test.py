@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """runtime_test - the block routines of TALMO.COM's 8086 code, run on the
-8086 model (tools/count8086) against a model of each: memcmp and memchr of
-runtime.asm, UpperName of dos.asm.
+8086 model (tools/count8086) against a model of each: memcmp, memchr and
+memmove of runtime.asm, UpperName of dos.asm; and calls.py, which picks
+the routines that a program holds.
 
 Usage: runtime_test.py
 Needs nasm, which assembles them with a small caller for each case.
@@ -24,10 +25,10 @@ A, B = 0x1000, 0x1400  # where a case's operands lie
 
 def routine(path, label):
     """The lines of one routine of an .asm file: from its label to the
-    blank line after it."""
+    blank line or the %endif after it."""
     with open(path) as f:
         text = f.read()
-    match = re.search(r"^%s:\n(?:.+\n)+" % label, text, re.M)
+    match = re.search(r"^%s:\n(?:(?!%%endif).+\n)+" % label, text, re.M)
     if match is None:
         raise ValueError(f"{path}: no routine {label}")
     return match.group(0)
@@ -89,6 +90,24 @@ class Routines(unittest.TestCase):
                 self.assertEqual(m.r[count8086.BX], first & 0xFFFF)
                 self.check_kept(m)
 
+    def test_memmove_copies_overlapping_or_not(self):
+        runtime = os.path.join(DOS, "runtime.asm")
+        block = bytes(range(1, 41))
+        # (dest, src, n) as offsets into one block at A.
+        for dest, src, n in [(20, 0, 0), (20, 0, 1), (20, 0, 7), (20, 0, 8),
+                             (1, 0, 9), (0, 1, 9), (3, 0, 10), (0, 3, 11),
+                             (5, 5, 6), (0, 20, 20), (21, 2, 19)]:
+            with self.subTest(dest=dest, src=src, n=n):
+                m, base = call(self.scratch, "memmove", runtime, block, b"",
+                               (A + dest, A + src, n))
+                want = bytearray(block)
+                want[dest:dest + n] = block[src:src + n]
+                got = bytes(m.mem[base + A:base + A + len(block)])
+                self.assertEqual(got, bytes(want))
+                self.assertEqual(m.r[count8086.BX], A + dest)
+                self.assertEqual(m.f[count8086.DF], 0)
+                self.check_kept(m)
+
     def test_memchr_finds_the_first_byte_or_none(self):
         runtime = os.path.join(DOS, "runtime.asm")
         cases = [(b"", 32), (b" ", 32), (b"ab c d", 32), (b"abcd", 32),
@@ -113,6 +132,31 @@ class Routines(unittest.TestCase):
                 got = bytes(m.mem[base + B:base + B + len(want)])
                 self.assertEqual(got, want)
                 self.check_kept(m)
+
+
+class Calls(unittest.TestCase):
+    def test_a_routine_is_kept_where_a_source_or_a_kept_one_names_it(self):
+        scratch = tempfile.mkdtemp(prefix="calls-")
+        self.addCleanup(shutil.rmtree, scratch)
+        paths = {}
+        for name, text in [
+                ("lib.asm", "%if calls(one)\none:\n call four\n.local:\n"
+                            " ret\n%endif\n%if calls(two)\ntwo:\n ret\n"
+                            "three:\n ret\nfour:\n ret\n"),
+                ("a.s", "\tcall\t#one ; two\n\tmov\t&three, r12\n"),
+                ("b.asm", " mov bx, 1 ; one two three\n")]:
+            paths[name] = os.path.join(scratch, name)
+            with open(paths[name], "w") as f:
+                f.write(text)
+        out = os.path.join(scratch, "out.inc")
+        subprocess.run([sys.executable, os.path.join(DOS, "calls.py"),
+                        "-o", out, "--routines", paths["lib.asm"], "--",
+                        paths["a.s"], paths["b.asm"]], check=True)
+        with open(out) as f:
+            self.assertEqual(f.read().splitlines(), [
+                "%define COM_CALLS", "%define COM_CALLS_four 1",
+                "%define COM_CALLS_one 1", "%define COM_CALLS_three 1",
+                "%define COM_CALLS_two 0"])
 
 
 if __name__ == "__main__":

@@ -19,6 +19,9 @@ extern volatile unsigned char com_break_flag;
 extern volatile unsigned short com_hard_failure;
 // The answer the critical-error handler gives: 3 "fail", 0 "ignore".
 extern unsigned char com_critical_answer;
+// The major DOS version, which dos::Start sets: the file functions of
+// files.asm read it.
+extern unsigned char com_dos_major;
 void com_break_handler();
 void com_critical_handler();
 
@@ -81,9 +84,6 @@ void SetFarVector(unsigned n, unsigned offset, unsigned segment);
 // minor in the high one.
 unsigned DosVersion();
 
-// The extended error of the DOS call that just failed (int 21h, 5900h).
-unsigned ExtendedError();
-
 // Whether the BIOS holds a key typed ahead (int 16h, 01h), and taking one
 // (int 16h, 00h).
 bool KeyWaiting();
@@ -118,7 +118,7 @@ inline void BiosCursor(int* row, int* col) {
   *col = static_cast<int>(dx & 0xff);
 }
 
-// Of platform.cc, for the process entry: reads the DOS version and installs
+// For the process entry (dos.asm's): reads the DOS version and installs
 // the break and critical-error handlers, whose vectors platform::Exit puts
 // back where DOS does not.
 void Start();

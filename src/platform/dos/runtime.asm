@@ -6,10 +6,12 @@
 ; R12..R15 = BX, CX, DI, DX, R10 = SI, and R4..R9, R11 named MSP_R4..
 ; MSP_R11; a 32-bit value is R12 (low) with R13 (high), a 64-bit one
 ; R12..R15 from the low word up. Each routine keeps SP, SI and R4..R9;
-; AX, BP, BX, CX, DI, DX and R11 are free.
+; AX, BP, BX, CX, DI, DX and R11 are free. Each is assembled where the
+; program calls it (start.asm's calls()).
 
         section .text
 
+%if calls(memset)
 ; void* memset(dest, byte, n)
 memset:
         mov     ax, cx
@@ -17,18 +19,29 @@ memset:
         mov     di, bx
         rep     stosb
         ret
+%endif
 
-; void* memmove(dest, src, n): backwards when dest lies above src. It is
-; memcpy too, whose operands never overlap, so either way copies them.
+%if calls(memcpy) || calls(memmove)
+; void* memmove(dest, src, n): backwards, a byte at a time, where dest
+; lies within the source; else forwards, a word at a time, which costs an
+; 8086 what a byte does, and an odd last byte. It is memcpy too.
 memcpy:
 memmove:
         push    si
         mov     si, cx
         mov     cx, di
         mov     di, bx
-        cmp     di, si
-        jbe     .up
-        add     si, cx
+        mov     ax, di
+        sub     ax, si
+        cmp     ax, cx
+        jb      .down
+        shr     cx, 1
+        rep     movsw
+        jnc     .end
+        movsb
+.end:   pop     si
+        ret
+.down:  add     si, cx
         dec     si
         add     di, cx
         dec     di
@@ -37,10 +50,9 @@ memmove:
         cld
         pop     si
         ret
-.up:    rep     movsb
-        pop     si
-        ret
+%endif
 
+%if calls(memchr)
 ; void* memchr(s, byte, n): the first of the n bytes at s that is byte, or 0.
 memchr:
         mov     ax, cx
@@ -52,7 +64,9 @@ memchr:
         jne     .done
         lea     bx, [di-1]
 .done:  ret
+%endif
 
+%if calls(memcmp)
 ; int memcmp(a, b, n): 0 when the n bytes at a and b are the same, else
 ; the first differing byte of a less that of b. Compared a word at a time,
 ; which costs an 8086 what a byte does; the word that differs, and an odd
@@ -81,14 +95,18 @@ memcmp:
         sbb     bh, bh
 .done:  pop     si
         ret
+%endif
 
+%if calls(__mspabi_mpyi)
 ; R12 = R12 * R13, 16 bits.
 __mspabi_mpyi:
         mov     ax, bx
         mul     cx
         mov     bx, ax
         ret
+%endif
 
+%if calls(__mspabi_mpyl)
 ; R12:R13 = R12:R13 * R14:R15, 32 bits: the low product and both cross
 ; products' low halves.
 __mspabi_mpyl:
@@ -104,7 +122,9 @@ __mspabi_mpyl:
         mov     bx, ax
         mov     cx, dx
         ret
+%endif
 
+%if calls(__mspabi_mpyll)
 ; R12..R15 = R8..R11 * R12..R15, 64 bits, by words: each partial product
 ; a[i] * b[j] with i + j < 4 is added in with its carry word.
 __mspabi_mpyll:
@@ -151,7 +171,15 @@ __mspabi_mpyll:
         mov     di, [mpy_r+4]
         mov     dx, [mpy_r+6]
         ret
+        section .bss
+        alignb  2
+mpy_a:  resw    4
+mpy_b:  resw    4
+mpy_r:  resw    4
+        section .text
+%endif
 
+%if calls(__mspabi_divu)
 ; R12 = R12 / R13 and R12 = R12 % R13, unsigned, 16 bits.
 __mspabi_divu:
         mov     ax, bx
@@ -159,21 +187,27 @@ __mspabi_divu:
         div     cx
         mov     bx, ax
         ret
+%endif
 
+%if calls(__mspabi_remu)
 __mspabi_remu:
         mov     ax, bx
         xor     dx, dx
         div     cx
         mov     bx, dx
         ret
+%endif
 
+%if calls(__mspabi_remul)
 ; R12:R13 = R12:R13 % R14:R15, unsigned; the quotient is the next routine.
 __mspabi_remul:
         call    divide_unsigned_long
         mov     bx, ax
         mov     cx, bp
         ret
+%endif
 
+%if calls(__mspabi_divul) || calls(divide_unsigned_long)
 ; R12:R13 = R12:R13 / R14:R15, unsigned: CX:BX / DX:DI by shift and
 ; subtract, the quotient in CX:BX, the remainder in BP:AX. Division by zero
 ; gives all ones and the dividend.
@@ -200,9 +234,4 @@ divide_unsigned_long:
         jnz     .next
         pop     si
         ret
-
-        section .bss
-        alignb  2
-mpy_a:  resw    4
-mpy_b:  resw    4
-mpy_r:  resw    4
+%endif

@@ -7,6 +7,17 @@
 ; ES = SS), with SP at the top of the memory it gave us. This file comes
 ; first in every program: its first byte is the entry.
 
+; calls(name): whether the program calls the routine name of dos.asm,
+; console.asm, files.asm or runtime.asm, which are assembled only where it
+; does. The build says, for each, whether the program's code names it
+; (COM_CALLS_name 1 or 0, of calls.py); where it says nothing (COM_CALLS
+; not defined), as in the translator's own tests, every routine is kept.
+%ifdef COM_CALLS
+%define calls(name) COM_CALLS_ %+ name
+%else
+%define calls(name) 1
+%endif
+
 ; The stack below the top of the segment, and the least text space a run
 ; needs: room for one text value of the longest length. The build fails
 ; when code, data, stack and this much text space do not fit one segment.
