@@ -325,6 +325,32 @@ def base_cases():
              "ret"],
             data=[0x1111, 0x2222, 0x3333, 0x4444, 0, 0x6666],
             results=[("first", 0xFFFF), ("second", 0xFFFF)]))
+    # R13 and R15, which the 8086 cannot index by either.
+    betweens = [
+        ("nothing", lambda r, o: []),
+        ("incd", lambda r, o: [f"incd r{r}"]),
+        ("a move", lambda r, o: [f"mov #{{d}}+4, r{o}", f"mov r{o}, r{r}"]),
+        ("pop", lambda r, o: ["push #{d}+4", f"pop r{r}"]),
+        ("another register as a base", lambda r, o: [
+            f"mov #{{d}}+4, r{o}", f"mov 0(r{o}), r14"]),
+        ("a memory register as a base", lambda r, o: [
+            "mov #{d}+4, r9", "mov 0(r9), r14"]),
+        ("a label another way reaches", lambda r, o: [
+            f"mov #{{d}}+4, r{o}", "cmp #0x1111, r12", "jeq {l}a",
+            f"mov r{o}, r{r}", "{l}a:"]),
+        ("a call that changes it", lambda r, o: [
+            "call #{l}f", "jmp {l}a", "{l}f:", f"mov #{{d}}+4, r{r}", "ret",
+            "{l}a:"]),
+    ]
+    for k, (what, between) in enumerate(betweens):
+        r, o = (13, 15) if k % 2 else (15, 13)
+        cases.append(Case(
+            f"r{r} as a base twice, {what} between",
+            [f"mov #{{d}}, r{r}", f"mov 0(r{r}), r12"] + between(r, o) +
+            [f"mov 2(r{r}), r14", "mov r12, &{r}", "mov r14, &{r}+2",
+             "ret"],
+            data=[0x1111, 0x2222, 0x3333, 0x4444],
+            results=[("first", 0xFFFF), ("second", 0xFFFF)]))
     cases.append(Case(
         "r11 as a base twice, a call that changes it between",
         ["mov #{d}, r11", "mov 0(r11), r12", "call #{l}f",

@@ -16,8 +16,9 @@ index):
   AX, BP          -> scratch. BP addresses the stack and the bases the 8086
                      cannot index by (DX, CX, memory words); a .COM program
                      has SS = DS, so [BP+n] reaches our data. BP loaded
-                     from a memory word is not loaded again while nothing
-                     between can have changed either (keep_bases).
+                     from a memory word, CX or DX is not loaded again
+                     while nothing between can have changed either
+                     (keep_bases).
                      AX cleared for a clr of memory serves the clr right
                      after it (op_clr).
 Hand-written NASM routines called from C++ take their arguments in BX, CX,
@@ -819,29 +820,45 @@ def drop_reloads(out):
     return kept
 
 
-# A load of BP from a memory register, to index by it.
-BASE_LOAD = re.compile(r"^        mov bp, \[(msp_r\d+)\]$")
+# A load of BP from a memory register or from CX or DX, to index by it.
+BASE_LOAD = re.compile(r"^        mov bp, (\[msp_r\d+\]|cx|dx)$")
+
+# The 8086 ops of the translation that write their first operand alone,
+# and those that write no register or memory word at all.
+WRITE_FIRST = {"mov", "add", "adc", "sub", "sbb", "and", "or", "xor", "not",
+               "neg", "inc", "dec", "sar", "rcr", "rol", "lea", "pop"}
+WRITE_NONE = {"push", "cmp", "test", "pushf", "popf", "clc", "stc", "cmc",
+              "nop"}
+HALVES = {"cx": ("cx", "cl", "ch"), "dx": ("dx", "dl", "dh")}
 
 
-def keeps_base(text):
-    """Whether an 8086 line leaves BP and every memory register as they
-    were: no label, call, return or interrupt, and no write to BP or to a
-    memory register (a first operand naming one, or any XCHG)."""
+def keeps_base(text, held):
+    """Whether an 8086 line leaves BP and what BP was loaded from (held:
+    "[msp_rN]", "cx" or "dx") as they were: no label, call, return or
+    interrupt, and no write to BP or to held. A memory register is written
+    by a line naming it as the first operand only: it lies in this tool's
+    own data, which no pointer of the C++ code reaches."""
     if not text.startswith("        ") or text.endswith(":"):
         return False
     op, _, operands = text.strip().partition(" ")
-    if op in ("call", "ret", "int", "iret", "xchg"):
-        return False
-    first = operands.split(",")[0].strip()
-    if op in ("push", "cmp", "test") or op.startswith("j"):
+    if op in WRITE_NONE or (op.startswith("j") and op != "jmp"):
         return True
-    return first != "bp" and "msp_r" not in first
+    if op == "cbw" or op == "lahf":
+        return True     # AX alone
+    if op not in WRITE_FIRST:
+        return False
+    first = re.sub(r"^(?:byte|word) ", "", operands.split(",")[0].strip())
+    if first == "bp":
+        return False
+    if held in HALVES:
+        return first not in HALVES[held]
+    return not re.search(rf"\b{held[1:-1]}\b", first)
 
 
 def keep_bases(out):
-    """The translated lines without a load of BP from the memory register
-    that it holds already: loaded before, with no line between that
-    changes BP or a memory register, or that another way reaches."""
+    """The translated lines without a load of BP from the memory register,
+    CX or DX that it holds already: loaded before, with no line between
+    that changes BP or its source, or that another way reaches."""
     kept, held = [], None
     for text in out:
         if text.startswith("        ;"):
@@ -850,7 +867,8 @@ def keep_bases(out):
         m = BASE_LOAD.match(text)
         if m and m.group(1) == held:
             continue
-        held = m.group(1) if m else (held if keeps_base(text) else None)
+        held = m.group(1) if m else (
+            held if held and keeps_base(text, held) else None)
         kept.append(text)
     return kept
 
