@@ -39,7 +39,8 @@ flags. Where the code after a copy of R2 in a register reads no more of
 it than C, Z or N (followed bit by bit through moves, shifts and bit
 operations, with constants, to the end of every path), the bit comes from
 LAHF instead, and clang's 1 - C (mov #1, Rn; bic r2, Rn) from CF where the
-flags die.
+flags die; clang's Z or N as 0 or 1 (mov r2, Rn; rra Rn, once or twice;
+and #1, Rn) from LAHF turned to bit 0, with no shift.
 """
 
 import re
@@ -313,6 +314,47 @@ class Lowering:
                 self.emit(f"mov [{memreg(dst.reg)}], ah")
         self.written(dst)
         return True
+
+    def status_bit(self, lines, i, facts):
+        """mov r2, Rn; rra Rn (once or twice); and #1, Rn from lines[i]: Z
+        or N of the status word as 0 or 1, from LAHF's AH turned so that
+        the flag lands in bit 0, where the AND keeps it; the AND sets the
+        flags after it. Whether it was so translated (the AND still to
+        come)."""
+        def word_insn(j, op, args):
+            return j < len(lines) and lines[j].kind == "insn" and \
+                mnemonic(lines[j]) == (op, False) and lines[j].args == args
+        line = lines[i]
+        if not (line.kind == "insn" and mnemonic(line) == ("mov", False) and
+                len(line.args) == 2 and line.args[0] == "r2"):
+            return False
+        rn = line.args[1]
+        dst = parse_operand(rn, self.mod, line.where, set())
+        if dst.mode != "reg" or dst.reg in (1, 2):
+            return False
+        k = 0
+        while k < 2 and word_insn(i + 1 + k, "rra", [rn]):
+            k += 1
+        if not k or not word_insn(i + 1 + k, "and", ["#1", rn]):
+            return False
+        # Refused where a whole copy of R2 would be.
+        flagflow.sense(facts[id(line)], line, "CZNV")
+        source = 6 if k == 1 else 7     # ZF or SF of AH
+        self.out.append(f"        ; {line.text}")
+        self.emit("lahf")
+        for _ in range(-source % 8):
+            self.emit("rol ah, 1")
+        name = self.reg_name(dst.reg, line)
+        if name in HIGH8086:
+            self.emit(f"mov {BYTE8086[name]}, ah")
+        elif name:
+            self.emit("mov al, ah")
+            self.emit(f"mov {name}, ax")
+        else:
+            self.emit(f"mov [{memreg(dst.reg)}], ah")
+        for j in range(i + 1, i + 1 + k):
+            self.out.append(f"        ; {lines[j].text}")
+        return k
 
     # -- one instruction --------------------------------------------------
 
@@ -786,6 +828,10 @@ class Lowering:
                 self.out.append(f"{line.op}:")
                 self.bp = None
             elif line.kind == "insn":
+                k = self.status_bit(lines, i - 1, facts)
+                if k:
+                    i += k
+                    continue
                 self.out.append(f"        ; {line.text}")
                 self.insn(line, facts[id(line)],
                           lines[i - 2] if i >= 2 else None)
