@@ -272,7 +272,49 @@ def forms():
                     cases.append(b.case())
                     k += 1
     cases += push_pop(rng) + control() + self_loads() + base_cases() + \
-        clear_cases()
+        clear_cases() + stack_constant_cases()
+    return cases
+
+
+def stack_constant_cases():
+    """A stack word given a constant and copied to another, with what lies
+    between: nothing, a store to the word next to it, each kind of write
+    of it (a byte, a word, through a pointer in a register or a memory
+    register, by a call), and a label that another way reaches with the
+    word changed. The copy must carry the word as it is then."""
+    betweens = [
+        ("nothing", []),
+        ("a store to the word below", ["mov #0x5555, 0(r1)"]),
+        ("a store to the word above", ["mov #0x5555, 4(r1)"]),
+        ("a byte store to its high byte", ["mov.b #0x56, 3(r1)"]),
+        ("a byte store to its low byte", ["mov.b #0x56, 2(r1)"]),
+        ("another constant", ["mov #0x4321, 2(r1)"]),
+        ("a store through a pointer", ["mov r1, r12",
+                                       "mov #0x5555, 2(r12)"]),
+        ("a store through a memory register", ["mov r1, r9",
+                                               "mov #0x5555, 2(r9)"]),
+        ("a call that writes it", ["call #{l}f"]),
+        ("a copy of the word", ["mov 2(r1), 4(r1)"]),
+    ]
+    # The routine that the call calls.
+    callee = ["jmp {l}a", "{l}f:", "mov #0x6666, 4(r1)", "ret", "{l}a:"]
+    cases = []
+    for what, between in betweens:
+        cases.append(Case(
+            f"a stack word's constant copied, {what} between",
+            callee + ["sub #8, r1", "mov #0x1234, 2(r1)"] + between +
+            ["mov 2(r1), 6(r1)", "mov 6(r1), &{r}", "mov 2(r1), &{r}+2",
+             "add #8, r1", "ret"],
+            results=[("copy", 0xFFFF), ("word", 0xFFFF)]))
+    # The copy right after a label: on the second way there, the word
+    # holds another constant.
+    cases.append(Case(
+        "a stack word's constant copied after a label another way reaches",
+        ["sub #8, r1", "mov #0x1234, 2(r1)", "clr r13", "{l}a:",
+         "mov 2(r1), 6(r1)", "tst r13", "jne {l}b", "mov #1, r13",
+         "mov #0x7777, 2(r1)", "jmp {l}a", "{l}b:", "mov 6(r1), &{r}",
+         "add #8, r1", "ret"],
+        results=[("copy", 0xFFFF)]))
     return cases
 
 

@@ -839,7 +839,80 @@ class Lowering:
                 alignment(line)   # code needs none on the 8086
             else:
                 self.refuse(line, f"data directive {line.op} in code")
-        return keep_bases(drop_reloads(self.out)), self.helpers
+        return keep_bases(drop_reloads(stack_constants(self.out))), \
+            self.helpers
+
+
+# A stack word given a constant, a copy of a stack word through AX, and
+# a load of AX from a stack word: [BP+n] with n a number.
+STACK_WORD = r"word \[bp(?:\+(\d+))?\]"
+STACK_STORE = re.compile(rf"^        mov {STACK_WORD}, ([^\[\]]+)$")
+STACK_COPY = re.compile(rf"^        mov ax, {STACK_WORD}$")
+STACK_PUT = re.compile(rf"^        mov {STACK_WORD}, ax$")
+MEMORY_FIRST = re.compile(r"^(?:(byte|word) )?\[(.*)\]$")
+
+
+def stack_constants(out):
+    """The translated lines with a copy of a stack word that holds a
+    constant, through AX, made a store of the constant where AX is not read
+    after it (the next line is another instruction's or a label): known
+    from a store of it with no line between that changes BP or may write
+    the word (a store to the stack that overlaps it, a store through any
+    other base or to a named word, a push, call, return or interrupt), or
+    that another way reaches."""
+    out, known, kept = list(out), {}, []
+
+    def forget(byte, at):
+        """A store of a byte or word at [BP+at], or anywhere (at None)."""
+        for n in list(known):
+            if at is None or n - (0 if byte else 1) <= at <= n + 1:
+                del known[n]
+
+    for i, text in enumerate(out):
+        if text.startswith("        ;"):
+            kept.append(text)
+            continue
+        after = out[i + 2] if i + 2 < len(out) else ""
+        copy = STACK_COPY.match(text)
+        put = i + 1 < len(out) and STACK_PUT.match(out[i + 1])
+        if copy and put and int(copy.group(1) or 0) in known and (
+                not after.startswith("        ") or
+                after.startswith("        ;")):
+            out[i + 1] = (f"        mov word [bp{'+' if put.group(1) else ''}"
+                          f"{put.group(1) or ''}], "
+                          f"{known[int(copy.group(1) or 0)]}")
+            continue
+        store = STACK_STORE.match(text)
+        if store and store.group(2) not in NAMES8086:
+            at = int(store.group(1) or 0)
+            forget(False, at)
+            known[at] = store.group(2)
+            kept.append(text)
+            continue
+        kept.append(text)
+        if not text.startswith("        ") or text.endswith(":"):
+            known.clear()
+            continue
+        op, _, operands = text.strip().partition(" ")
+        if op in WRITE_NONE - {"push", "pushf"} or op in ("cbw", "lahf") or \
+                (op.startswith("j") and op != "jmp"):
+            continue
+        if op not in WRITE_FIRST:
+            known.clear()
+            continue
+        first = operands.split(",")[0].strip()
+        memory = MEMORY_FIRST.match(first)
+        if first == "bp":
+            known.clear()
+        elif memory:
+            m = re.match(r"^bp(?:\+(\d+))?$", memory.group(2))
+            forget(memory.group(1) == "byte", int(m.group(1) or 0) if m
+                   else None)
+    return kept
+
+
+NAMES8086 = {"ax", "bx", "cx", "dx", "si", "di", "sp", "bp", "al", "ah",
+             "bl", "bh", "cl", "ch", "dl", "dh"}
 
 
 # A move back of what the move just before it moved: AX and the other
