@@ -272,7 +272,47 @@ def forms():
                     cases.append(b.case())
                     k += 1
     cases += push_pop(rng) + control() + self_loads() + base_cases() + \
-        clear_cases() + stack_constant_cases()
+        clear_cases() + stack_constant_cases() + high_byte_cases()
+    return cases
+
+
+def high_byte_cases():
+    """A byte loaded into each kind of register (whose high byte was set),
+    then what comes after: a byte read and a word read, a label and a word
+    read, a word op, swpb, a push, a call whose routine reads it, a word
+    read after a jump past a word move to it, each of which reads the high
+    byte cleared; and a word move, clr or byte op to it, after which the
+    register is as written."""
+    afters = [
+        ("a byte read, then a word read", ["cmp.b #0x34, {x}"]),
+        ("a label, then a word read", ["{l}a:"]),
+        ("a word op", ["add #0x100, {x}"]),
+        ("swpb", ["swpb {x}"]),
+        ("a push", ["push {x}", "pop r13", "mov r13, {x}"]),
+        # The jumps are taken, past a move to it.
+        ("a jump", ["jmp {l}a", "mov #0x5678, {x}", "{l}a:"]),
+        ("a jump taken", ["cmp.b #0x34, {x}", "jeq {l}a", "mov #0x5678, {x}",
+                          "{l}a:"]),
+        ("a call that reads it", ["mov {x}, r12", "call #{l}f", "jmp {l}a",
+                                  "{l}f:", "mov r12, &{r}+2", "ret", "{l}a:"]),
+        ("a word move to it", ["mov #0x5678, {x}"]),
+        ("a clr of it", ["clr {x}"]),
+        ("a byte op to it", ["add.b #1, {x}"]),
+        ("a byte move to another, then a word move to it",
+         ["mov.b {x}, r13", "mov r13, {x}"]),
+    ]
+    cases = []
+    for k, (what, after) in enumerate(afters):
+        for x in ("r12", "r15", "r14", "r10", "r9"):
+            results = [("register", 0xFFFF)]
+            if "call" in what:
+                results.append(("argument", 0xFFFF))
+            cases.append(Case(
+                f"a byte into {x} with its high byte set, then {what}",
+                [f"mov #-1, {x}", f"mov.b &{{d}}, {x}"] +
+                [line.format(x=x, l="{l}", r="{r}") for line in after] +
+                [f"mov {x}, &{{r}}", "ret"],
+                data=[0x1234], results=results))
     return cases
 
 

@@ -67,6 +67,9 @@ def register_text(n):
     return REG8086[n] if n in REG8086 else f"word [{memreg(n)}]"
 
 
+# The instructions whose .b forms this tool refuses.
+BYTE_REFUSED = ("swpb", "sxt", "push", "call", "br", "pop", "incd", "decd")
+
 # ---------------------------------------------------------------------------
 # The lowering of one code chunk
 
@@ -257,18 +260,59 @@ class Lowering:
             if lent:
                 self.emit("pop bx")
         if writes:
-            self.emit("mov ah, 0")
+            if not self.high_dead(dst.reg):
+                self.emit("mov ah, 0")
             self.emit(f"mov {dtext}, ax")
 
     def clear_high(self, dst, line):
-        """MSP430 byte ops to a register clear its high byte."""
+        """MSP430 byte ops to a register clear its high byte (where the
+        code on may read it)."""
         name = self.reg_name(dst.reg, line)
+        if self.high_dead(dst.reg) and (name is None or name in HIGH8086):
+            return
         if name is None:
             self.emit(f"mov byte [{memreg(dst.reg)}+1], 0")
         elif name in HIGH8086:
             self.emit(f"mov {HIGH8086[name]}, 0")
         else:
             self.refuse(line, "byte result in a register with no byte half")
+
+    def high_dead(self, n):
+        """Whether the code after the instruction being lowered writes the
+        whole of register n before anything may read its high byte:
+        followed down the lines to the first that names n, with none
+        before it that jumps, calls or returns (each may read it). A byte
+        op reads the low byte alone, and one to n writes it whole; a word
+        mov, clr or pop to n writes it whole; any other use of n (an
+        address, a word op) may read it."""
+        for line in self.chunk.lines[self.next_line:]:
+            if line.kind == "label" or (line.kind == "data" and
+                                        line.op == ".p2align"):
+                continue    # the way on runs through it
+            if line.kind != "insn" or line.op in JUMPS:
+                return False
+            op, byte = mnemonic(line)
+            if op not in OPERANDS or op in ("call", "br", "ret"):
+                return False
+            args = [parse_operand(a, self.mod, line.where, set())
+                    for a in line.args]
+            uses = [a for a in args if a.mode in ("reg", "idx", "ind", "inc")
+                    and a.reg == n]
+            if not uses:
+                continue
+            if any(a.mode != "reg" for a in uses):
+                return False
+            dst = args[-1]
+            if byte:
+                if op in BYTE_REFUSED:
+                    return False
+                if op not in ("cmp", "bit", "tst") and dst.mode == "reg" \
+                        and dst.reg == n:
+                    return True
+                continue
+            return op in ("mov", "clr", "pop") and len(uses) == 1 and \
+                dst is uses[0]
+        return False
 
     def status_source(self, line, facts):
         """R2 read as data: the MSP430 status word, built in AX by a helper
@@ -370,8 +414,7 @@ class Lowering:
                 for a in line.args]
         if len(args) != OPERANDS[op]:
             self.refuse(line, f"{line.op} takes {OPERANDS[op]} operands")
-        if byte and op in ("swpb", "sxt", "push", "call", "br", "pop",
-                           "incd", "decd"):
+        if byte and op in BYTE_REFUSED:
             self.refuse(line, f"{line.op} is not a form this tool knows")
         if args and op not in SOURCE_ONLY:
             dst = args[-1]
@@ -433,14 +476,20 @@ class Lowering:
         if src.mode == "reg" and src.reg == 2:
             self.refuse(line, "a byte read of the status register")
         skind, stext = self.source(src, True, line)
+        dead = self.high_dead(dst.reg)
         if name in HIGH8086:
             self.emit(f"mov {BYTE8086[name]}, {stext}")
-            self.emit(f"mov {HIGH8086[name]}, 0")
+            if not dead:
+                self.emit(f"mov {HIGH8086[name]}, 0")
         else:
             if stext != "al":
                 self.emit(f"mov al, {stext}")
-            self.emit("mov ah, 0")
-            self.emit(f"mov {name or '[' + memreg(dst.reg) + ']'}, ax")
+            if dead and not name:
+                self.emit(f"mov [{memreg(dst.reg)}], al")
+            else:
+                if not dead:
+                    self.emit("mov ah, 0")
+                self.emit(f"mov {name or '[' + memreg(dst.reg) + ']'}, ax")
         self.after_inc(src, True, line, dst=dst)
 
     def op_add(self, args, byte, line, facts):
@@ -599,7 +648,8 @@ class Lowering:
         if kind == "r16":
             self.emit(f"mov ax, {text}")
             self.emit(f"{op86} al, 1")
-            self.emit("mov ah, 0")
+            if not self.high_dead(dst.reg):
+                self.emit("mov ah, 0")
             self.emit(f"mov {text}, ax")
             return "al"
         self.emit(f"{op86} {text}, 1")
@@ -828,6 +878,7 @@ class Lowering:
                 self.out.append(f"{line.op}:")
                 self.bp = None
             elif line.kind == "insn":
+                self.next_line = i
                 k = self.status_bit(lines, i - 1, facts)
                 if k:
                     i += k
