@@ -280,9 +280,10 @@ def high_byte_cases():
     """A byte loaded into each kind of register (whose high byte was set),
     then what comes after: a byte read and a word read, a label and a word
     read, a word op, swpb, a push, a call whose routine reads it, a word
-    read after a jump past a word move to it, each of which reads the high
-    byte cleared; and a word move, clr or byte op to it, after which the
-    register is as written."""
+    read after a jump past a word move to it, on the way a jump does not
+    take or after a loop, each of which reads the high byte cleared; and a
+    word move, clr or byte op to it, after which the register is as
+    written."""
     afters = [
         ("a byte read, then a word read", ["cmp.b #0x34, {x}"]),
         ("a label, then a word read", ["{l}a:"]),
@@ -293,6 +294,10 @@ def high_byte_cases():
         ("a jump", ["jmp {l}a", "mov #0x5678, {x}", "{l}a:"]),
         ("a jump taken", ["cmp.b #0x34, {x}", "jeq {l}a", "mov #0x5678, {x}",
                           "{l}a:"]),
+        ("a jump not taken", ["cmp.b #0x99, {x}", "jeq {l}b", "jmp {l}a",
+                              "{l}b:", "mov #0x5678, {x}", "{l}a:"]),
+        ("a loop", ["clr r13", "{l}b:", "tst r13", "jne {l}a", "inc r13",
+                    "jmp {l}b", "{l}a:"]),
         ("a call that reads it", ["mov {x}, r12", "call #{l}f", "jmp {l}a",
                                   "{l}f:", "mov r12, &{r}+2", "ret", "{l}a:"]),
         ("a word move to it", ["mov #0x5678, {x}"]),

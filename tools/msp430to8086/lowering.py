@@ -278,41 +278,66 @@ class Lowering:
             self.refuse(line, "byte result in a register with no byte half")
 
     def high_dead(self, n):
-        """Whether the code after the instruction being lowered writes the
-        whole of register n before anything may read its high byte:
-        followed down the lines to the first that names n, with none
-        before it that jumps, calls or returns (each may read it). A byte
-        op reads the low byte alone, and one to n writes it whole; a word
-        mov, clr or pop to n writes it whole; any other use of n (an
-        address, a word op) may read it."""
-        for line in self.chunk.lines[self.next_line:]:
-            if line.kind == "label" or (line.kind == "data" and
-                                        line.op == ".p2align"):
-                continue    # the way on runs through it
-            if line.kind != "insn" or line.op in JUMPS:
-                return False
-            op, byte = mnemonic(line)
-            if op not in OPERANDS or op in ("call", "br", "ret"):
-                return False
-            args = [parse_operand(a, self.mod, line.where, set())
-                    for a in line.args]
-            uses = [a for a in args if a.mode in ("reg", "idx", "ind", "inc")
-                    and a.reg == n]
-            if not uses:
-                continue
-            if any(a.mode != "reg" for a in uses):
-                return False
-            dst = args[-1]
-            if byte:
-                if op in BYTE_REFUSED:
+        """Whether every way on from the instruction being lowered writes
+        the whole of register n before anything may read its high byte:
+        each way followed down the lines and through the jumps of the
+        chunk to the first line that names n; a call, return or branch, or
+        a jump out of the chunk, may read it. A byte op reads the low byte
+        alone, and one to n writes it whole; a word mov, clr or pop to n
+        writes it whole; any other use of n (an address, a word op) may
+        read it."""
+        lines = self.chunk.lines
+        at = {line.op: k for k, line in enumerate(lines)
+              if line.kind == "label"}
+        work, seen = [self.next_line], set()
+        while work:
+            j = work.pop()
+            while True:
+                if j >= len(lines):
                     return False
-                if op not in ("cmp", "bit", "tst") and dst.mode == "reg" \
-                        and dst.reg == n:
-                    return True
-                continue
-            return op in ("mov", "clr", "pop") and len(uses) == 1 and \
-                dst is uses[0]
-        return False
+                line, j = lines[j], j + 1
+                if line.kind == "label":
+                    if j in seen:
+                        break       # a way already followed from here
+                    seen.add(j)
+                    continue
+                if line.kind == "data" and line.op == ".p2align":
+                    continue
+                if line.kind != "insn":
+                    return False
+                if line.op in JUMPS:
+                    target = at.get(self.mod.name(line.args[0])) \
+                        if len(line.args) == 1 else None
+                    if target is None:
+                        return False
+                    work.append(target)
+                    if line.op == "jmp":
+                        break
+                    continue
+                op, byte = mnemonic(line)
+                if op not in OPERANDS or op in ("call", "br", "ret"):
+                    return False
+                args = [parse_operand(a, self.mod, line.where, set())
+                        for a in line.args]
+                uses = [a for a in args if a.mode in ("reg", "idx", "ind",
+                                                      "inc") and a.reg == n]
+                if not uses:
+                    continue
+                if any(a.mode != "reg" for a in uses):
+                    return False
+                dst = args[-1]
+                if byte:
+                    if op in BYTE_REFUSED:
+                        return False
+                    if op not in ("cmp", "bit", "tst") and \
+                            dst.mode == "reg" and dst.reg == n:
+                        break       # written whole
+                    continue
+                if op in ("mov", "clr", "pop") and len(uses) == 1 and \
+                        dst is uses[0]:
+                    break           # written whole
+                return False
+        return True
 
     def status_source(self, line, facts):
         """R2 read as data: the MSP430 status word, built in AX by a helper
