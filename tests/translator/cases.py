@@ -449,19 +449,20 @@ def base_cases():
 
 
 def clear_cases():
-    """clr of memory words and bytes of every form in a row, where no flag
-    is read after them; with AX, through which a memory register is
-    moved, changed between; and after a label that a way reaches with AX
-    changed."""
+    """clr of memory words and bytes of every form in a row (and of the
+    memory registers, whole), where no flag is read after them; with AX,
+    through which a memory register is moved, changed between; and after
+    a label that a way reaches with AX changed."""
     data = [0x5A5A, 0xA5A5, 0x1234, 0x8181, 0x7E7E]
     results = [("r9", 0xFFFF)]
     return [
         Case("clr of memory in a row",
-             ["mov #{d}+2, r12", "mov #0x4321, r9", "sub #2, r1",
-              "mov #0x6666, 0(r1)", "clr &{d}", "clr 2(r12)", "clr r9",
-              "clr.b 5(r12)", "clr 0(r1)", "mov 0(r1), &{d}+8",
-              "add #2, r1", "mov r9, &{r}", "ret"],
-             data=data, results=results),
+             ["mov #{d}+2, r12", "mov #0x4321, r9", "mov #0x4321, r8",
+              "sub #2, r1", "mov #0x6666, 0(r1)", "clr &{d}", "clr 2(r12)",
+              "clr r9", "clr.b 5(r12)", "clr.b r8", "clr 0(r1)",
+              "mov 0(r1), &{d}+8", "add #2, r1", "mov r9, &{r}",
+              "mov r8, &{r}+2", "ret"],
+             data=data, results=results + [("r8", 0xFFFF)]),
         Case("clr of memory with AX changed between",
              ["mov #0x4321, r9", "clr &{d}", "mov r9, &{d}+2", "clr &{d}+4",
               "mov r9, &{r}", "ret"],

@@ -775,12 +775,14 @@ class Lowering:
     def op_clr(self, args, byte, line, facts):
         dst = args[0]
         name = self.reg_name(dst.reg, line) if dst.mode == "reg" else None
-        if not name and (not byte or dst.mode != "reg") and \
-                (self.ax_zero() or not facts.live):
-            # A memory word or byte: from AX cleared, shorter than an
-            # immediate 0, and kept clear for the next such clr.
+        if not name and (self.ax_zero() or not facts.live):
+            # A memory word or byte, or a memory register (whole, as a byte
+            # op to a register clears its high byte): from AX cleared,
+            # shorter than an immediate 0, and kept clear for the next
+            # such clr.
             if not self.ax_zero():
                 self.emit("xor ax, ax")
+            byte = byte and dst.mode != "reg"
             kind, text = self.place(dst, byte, line)
             self.emit(f"mov {text}, {'al' if byte else 'ax'}")
             self.zero_at = len(self.out)
