@@ -326,7 +326,8 @@ def stack_constant_cases():
     between: nothing, a store to the word next to it, each kind of write
     of it (a byte, a word, through a pointer in a register or a memory
     register, by a call), and a label that another way reaches with the
-    word changed. The copy must carry the word as it is then."""
+    word changed; and one given a register, with each kind of write of the
+    register between. The copy must carry the word as it is then."""
     betweens = [
         ("nothing", []),
         ("a store to the word below", ["mov #0x5555, 0(r1)"]),
@@ -351,6 +352,30 @@ def stack_constant_cases():
             ["mov 2(r1), 6(r1)", "mov 6(r1), &{r}", "mov 2(r1), &{r}+2",
              "add #8, r1", "ret"],
             results=[("copy", 0xFFFF), ("word", 0xFFFF)]))
+    # A register's value, with the register written between in each way.
+    writes = [
+        ("nothing", lambda x: []),
+        ("a word move to it", lambda x: [f"mov #0x5555, {x}"]),
+        ("a byte op to it", lambda x: [f"add.b #1, {x}"]),
+        ("an increment of it", lambda x: [f"incd {x}"]),
+        ("a pop to it", lambda x: ["push #0x5555", f"pop {x}"]),
+        ("a load through it", lambda x: [f"mov #{{d}}, {x}",
+                                         f"mov @{x}+, {x}"]),
+        ("a call that changes it", lambda x: ["call #{l}g"]),
+    ]
+    # The routine that the call calls.
+    callee = ["jmp {l}a", "{l}g:", "mov #0x6666, r12", "mov #0x6666, r13",
+              "mov #0x6666, r14", "mov #0x6666, r15", "ret", "{l}a:"]
+    for k, (what, write) in enumerate(writes):
+        for x in ("r12", "r13", "r15", "r14", "r10"):
+            cases.append(Case(
+                f"a stack word's {x} copied, {what} between",
+                callee + ["sub #8, r1", f"mov #0x1234, {x}",
+                          f"mov {x}, 2(r1)"] + write(x) +
+                ["mov 2(r1), 6(r1)", "mov 6(r1), &{r}", f"mov {x}, &{{r}}+2",
+                 "add #8, r1", "ret"],
+                data=[0x4321], results=[("copy", 0xFFFF),
+                                        ("register", 0xFFFF)]))
     # The copy right after a label: on the second way there, the word
     # holds another constant.
     cases.append(Case(

@@ -921,8 +921,8 @@ class Lowering:
             self.helpers
 
 
-# A stack word given a constant, a copy of a stack word through AX, and
-# a load of AX from a stack word: [BP+n] with n a number.
+# A stack word given a constant or a register, a load of AX from a stack
+# word, and a store of AX to one: [BP+n] with n a number.
 STACK_WORD = r"word \[bp(?:\+(\d+))?\]"
 STACK_STORE = re.compile(rf"^        mov {STACK_WORD}, ([^\[\]]+)$")
 STACK_COPY = re.compile(rf"^        mov ax, {STACK_WORD}$")
@@ -932,12 +932,13 @@ MEMORY_FIRST = re.compile(r"^(?:(byte|word) )?\[(.*)\]$")
 
 def stack_constants(out):
     """The translated lines with a copy of a stack word that holds a
-    constant, through AX, made a store of the constant where AX is not read
-    after it (the next line is another instruction's or a label): known
-    from a store of it with no line between that changes BP or may write
-    the word (a store to the stack that overlaps it, a store through any
-    other base or to a named word, a push, call, return or interrupt), or
-    that another way reaches."""
+    constant or the value of a register, through AX, made a store of the
+    constant or the register where AX is not read after it (the next line
+    is another instruction's or a label): known from a store of it with no
+    line between that changes BP or may write the word (a store to the
+    stack that overlaps it, a store through any other base or to a named
+    word, a push, call, return or interrupt), or the register, or that
+    another way reaches."""
     out, known, kept = list(out), {}, []
 
     def forget(byte, at):
@@ -961,7 +962,8 @@ def stack_constants(out):
                           f"{known[int(copy.group(1) or 0)]}")
             continue
         store = STACK_STORE.match(text)
-        if store and store.group(2) not in NAMES8086:
+        if store and (store.group(2) not in NAMES8086 or
+                      store.group(2) in HELD):
             at = int(store.group(1) or 0)
             forget(False, at)
             known[at] = store.group(2)
@@ -980,6 +982,11 @@ def stack_constants(out):
             continue
         first = operands.split(",")[0].strip()
         memory = MEMORY_FIRST.match(first)
+        whole = {half: reg for reg in HELD for half in (reg, *HALVES.get(
+            reg, ()))}.get(first)
+        if whole:
+            for n in [n for n, value in known.items() if value == whole]:
+                del known[n]
         if first == "bp":
             known.clear()
         elif memory:
@@ -991,6 +998,9 @@ def stack_constants(out):
 
 NAMES8086 = {"ax", "bx", "cx", "dx", "si", "di", "sp", "bp", "al", "ah",
              "bl", "bh", "cl", "ch", "dl", "dh"}
+# The registers whose value a stack word is known to hold: those of the
+# MSP430 registers, not AX, BP and SP, which the translation changes.
+HELD = ("bx", "cx", "dx", "si", "di")
 
 
 # A move back of what the move just before it moved: AX and the other
@@ -1026,7 +1036,8 @@ WRITE_FIRST = {"mov", "add", "adc", "sub", "sbb", "and", "or", "xor", "not",
                "neg", "inc", "dec", "sar", "rcr", "rol", "lea", "pop"}
 WRITE_NONE = {"push", "cmp", "test", "pushf", "popf", "clc", "stc", "cmc",
               "nop"}
-HALVES = {"cx": ("cx", "cl", "ch"), "dx": ("dx", "dl", "dh")}
+HALVES = {"bx": ("bx", "bl", "bh"), "cx": ("cx", "cl", "ch"),
+          "dx": ("dx", "dl", "dh")}
 
 
 def keeps_base(text, held):
