@@ -368,21 +368,26 @@ class Lowering:
         if turns and facts.live & set("CV"):
             return False    # ROL sets CF and OF
         if demand:
-            self.emit("lahf")
-            if invert:
-                self.emit("not ah")
-            for _ in range(turns):
-                self.emit("rol ah, 1")
-            name = self.reg_name(dst.reg, line)
-            if name in HIGH8086:
-                self.emit(f"mov {BYTE8086[name]}, ah")
-            elif name:
-                self.emit("mov al, ah")
-                self.emit(f"mov {name}, ax")
-            else:
-                self.emit(f"mov [{memreg(dst.reg)}], ah")
+            self.flags_to(dst, line, invert, turns)
         self.written(dst)
         return True
+
+    def flags_to(self, dst, line, invert, turns):
+        """LAHF's AH, inverted or not and turned left, to the low byte of
+        register dst; its other bits are left as they fall."""
+        self.emit("lahf")
+        if invert:
+            self.emit("not ah")
+        for _ in range(turns):
+            self.emit("rol ah, 1")
+        name = self.reg_name(dst.reg, line)
+        if name in HIGH8086:
+            self.emit(f"mov {BYTE8086[name]}, ah")
+        elif name:
+            self.emit("mov al, ah")
+            self.emit(f"mov {name}, ax")
+        else:
+            self.emit(f"mov [{memreg(dst.reg)}], ah")
 
     def status_bit(self, lines, i, facts):
         """mov r2, Rn; rra Rn (once or twice); and #1, Rn from lines[i]: Z
@@ -410,17 +415,7 @@ class Lowering:
         flagflow.sense(facts[id(line)], line, "CZNV")
         source = 6 if k == 1 else 7     # ZF or SF of AH
         self.out.append(f"        ; {line.text}")
-        self.emit("lahf")
-        for _ in range(-source % 8):
-            self.emit("rol ah, 1")
-        name = self.reg_name(dst.reg, line)
-        if name in HIGH8086:
-            self.emit(f"mov {BYTE8086[name]}, ah")
-        elif name:
-            self.emit("mov al, ah")
-            self.emit(f"mov {name}, ax")
-        else:
-            self.emit(f"mov [{memreg(dst.reg)}], ah")
+        self.flags_to(dst, line, False, -source % 8)
         for j in range(i + 1, i + 1 + k):
             self.out.append(f"        ; {lines[j].text}")
         return k
