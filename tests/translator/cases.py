@@ -327,7 +327,8 @@ def stack_constant_cases():
     of it (a byte, a word, through a pointer in a register or a memory
     register, by a call), and a label that another way reaches with the
     word changed; and one given a register, with each kind of write of the
-    register between. The copy must carry the word as it is then."""
+    register between, AX too. The copy must carry the word as it is
+    then."""
     betweens = [
         ("nothing", []),
         ("a store to the word below", ["mov #0x5555, 0(r1)"]),
@@ -376,6 +377,25 @@ def stack_constant_cases():
                  "add #8, r1", "ret"],
                 data=[0x4321], results=[("copy", 0xFFFF),
                                         ("register", 0xFFFF)]))
+    # A word stored from AX, with AX changed between in each way.
+    changes = [
+        ("nothing", []),
+        ("another memory register through AX", ["mov r8, 4(r1)"]),
+        ("sxt", ["sxt r12"]),
+        ("C of a copy of R2", ["cmp r12, r13", "mov r2, r14",
+                               "and #1, r14"]),
+        ("a byte op in AL", ["add.b #1, r14"]),
+        ("a clr of memory", ["clr 4(r1)"]),
+        ("a call", ["call #{l}g"]),
+    ]
+    for what, change in changes:
+        cases.append(Case(
+            f"a stack word from AX copied, {what} between",
+            callee + ["sub #8, r1", "mov #0x1234, r9", "mov #0x5678, r8",
+                      "mov #0x7FFF, r12", "mov #0x8000, r13", "mov r9, 2(r1)"]
+            + change + ["mov 2(r1), 6(r1)", "mov 6(r1), &{r}", "add #8, r1",
+                        "ret"],
+            results=[("copy", 0xFFFF)]))
     # The copy right after a label: on the second way there, the word
     # holds another constant.
     cases.append(Case(

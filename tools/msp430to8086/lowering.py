@@ -936,6 +936,10 @@ def stack_constants(out):
     another way reaches."""
     out, known, kept = list(out), {}, []
 
+    def forget_register(name):
+        for n in [n for n, value in known.items() if value == name]:
+            del known[n]
+
     def forget(byte, at):
         """A store of a byte or word at [BP+at], or anywhere (at None)."""
         for n in list(known):
@@ -948,6 +952,8 @@ def stack_constants(out):
             continue
         after = out[i + 2] if i + 2 < len(out) else ""
         copy = STACK_COPY.match(text)
+        if copy and known.get(int(copy.group(1) or 0)) == "ax":
+            continue    # AX holds the word already
         put = i + 1 < len(out) and STACK_PUT.match(out[i + 1])
         if copy and put and int(copy.group(1) or 0) in known and (
                 not after.startswith("        ") or
@@ -969,7 +975,10 @@ def stack_constants(out):
             known.clear()
             continue
         op, _, operands = text.strip().partition(" ")
-        if op in WRITE_NONE - {"push", "pushf"} or op in ("cbw", "lahf") or \
+        if op in ("cbw", "lahf"):
+            forget_register("ax")
+            continue
+        if op in WRITE_NONE - {"push", "pushf"} or \
                 (op.startswith("j") and op != "jmp"):
             continue
         if op not in WRITE_FIRST:
@@ -980,8 +989,7 @@ def stack_constants(out):
         whole = {half: reg for reg in HELD for half in (reg, *HALVES.get(
             reg, ()))}.get(first)
         if whole:
-            for n in [n for n, value in known.items() if value == whole]:
-                del known[n]
+            forget_register(whole)
         if first == "bp":
             known.clear()
         elif memory:
@@ -994,8 +1002,8 @@ def stack_constants(out):
 NAMES8086 = {"ax", "bx", "cx", "dx", "si", "di", "sp", "bp", "al", "ah",
              "bl", "bh", "cl", "ch", "dl", "dh"}
 # The registers whose value a stack word is known to hold: those of the
-# MSP430 registers, not AX, BP and SP, which the translation changes.
-HELD = ("bx", "cx", "dx", "si", "di")
+# MSP430 registers, and AX, not BP and SP.
+HELD = ("ax", "bx", "cx", "dx", "si", "di")
 
 
 # A move back of what the move just before it moved: AX and the other
@@ -1031,8 +1039,8 @@ WRITE_FIRST = {"mov", "add", "adc", "sub", "sbb", "and", "or", "xor", "not",
                "neg", "inc", "dec", "sar", "rcr", "rol", "lea", "pop"}
 WRITE_NONE = {"push", "cmp", "test", "pushf", "popf", "clc", "stc", "cmc",
               "nop"}
-HALVES = {"bx": ("bx", "bl", "bh"), "cx": ("cx", "cl", "ch"),
-          "dx": ("dx", "dl", "dh")}
+HALVES = {"ax": ("ax", "al", "ah"), "bx": ("bx", "bl", "bh"),
+          "cx": ("cx", "cl", "ch"), "dx": ("dx", "dl", "dh")}
 
 
 def keeps_base(text, held):
