@@ -272,7 +272,139 @@ def forms():
                     cases.append(b.case())
                     k += 1
     cases += push_pop(rng) + control() + self_loads() + base_cases() + \
-        clear_cases()
+        clear_cases() + stack_constant_cases() + high_byte_cases()
+    return cases
+
+
+def high_byte_cases():
+    """A byte loaded into each kind of register (whose high byte was set),
+    then what comes after: a byte read and a word read, a label and a word
+    read, a word op, swpb, a push, a call whose routine reads it, a word
+    read after a jump past a word move to it, on the way a jump does not
+    take or after a loop, each of which reads the high byte cleared; and a
+    word move, clr or byte op to it, after which the register is as
+    written."""
+    afters = [
+        ("a byte read, then a word read", ["cmp.b #0x34, {x}"]),
+        ("a label, then a word read", ["{l}a:"]),
+        ("a word op", ["add #0x100, {x}"]),
+        ("swpb", ["swpb {x}"]),
+        ("a push", ["push {x}", "pop r13", "mov r13, {x}"]),
+        # The jumps are taken, past a move to it.
+        ("a jump", ["jmp {l}a", "mov #0x5678, {x}", "{l}a:"]),
+        ("a jump taken", ["cmp.b #0x34, {x}", "jeq {l}a", "mov #0x5678, {x}",
+                          "{l}a:"]),
+        ("a jump not taken", ["cmp.b #0x99, {x}", "jeq {l}b", "jmp {l}a",
+                              "{l}b:", "mov #0x5678, {x}", "{l}a:"]),
+        ("a loop", ["clr r13", "{l}b:", "tst r13", "jne {l}a", "inc r13",
+                    "jmp {l}b", "{l}a:"]),
+        ("a call that reads it", ["mov {x}, r12", "call #{l}f", "jmp {l}a",
+                                  "{l}f:", "mov r12, &{r}+2", "ret", "{l}a:"]),
+        ("a word move to it", ["mov #0x5678, {x}"]),
+        ("a clr of it", ["clr {x}"]),
+        ("a byte op to it", ["add.b #1, {x}"]),
+        ("a byte move to another, then a word move to it",
+         ["mov.b {x}, r13", "mov r13, {x}"]),
+    ]
+    cases = []
+    for k, (what, after) in enumerate(afters):
+        for x in ("r12", "r15", "r14", "r10", "r9"):
+            results = [("register", 0xFFFF)]
+            if "call" in what:
+                results.append(("argument", 0xFFFF))
+            cases.append(Case(
+                f"a byte into {x} with its high byte set, then {what}",
+                [f"mov #-1, {x}", f"mov.b &{{d}}, {x}"] +
+                [line.format(x=x, l="{l}", r="{r}") for line in after] +
+                [f"mov {x}, &{{r}}", "ret"],
+                data=[0x1234], results=results))
+    return cases
+
+
+def stack_constant_cases():
+    """A stack word given a constant and copied to another, with what lies
+    between: nothing, a store to the word next to it, each kind of write
+    of it (a byte, a word, through a pointer in a register or a memory
+    register, by a call), and a label that another way reaches with the
+    word changed; and one given a register, with each kind of write of the
+    register between, AX too. The copy must carry the word as it is
+    then."""
+    betweens = [
+        ("nothing", []),
+        ("a store to the word below", ["mov #0x5555, 0(r1)"]),
+        ("a store to the word above", ["mov #0x5555, 4(r1)"]),
+        ("a byte store to its high byte", ["mov.b #0x56, 3(r1)"]),
+        ("a byte store to its low byte", ["mov.b #0x56, 2(r1)"]),
+        ("another constant", ["mov #0x4321, 2(r1)"]),
+        ("a store through a pointer", ["mov r1, r12",
+                                       "mov #0x5555, 2(r12)"]),
+        ("a store through a memory register", ["mov r1, r9",
+                                               "mov #0x5555, 2(r9)"]),
+        ("a call that writes it", ["call #{l}f"]),
+        ("a copy of the word", ["mov 2(r1), 4(r1)"]),
+    ]
+    # The routine that the call calls.
+    callee = ["jmp {l}a", "{l}f:", "mov #0x6666, 4(r1)", "ret", "{l}a:"]
+    cases = []
+    for what, between in betweens:
+        cases.append(Case(
+            f"a stack word's constant copied, {what} between",
+            callee + ["sub #8, r1", "mov #0x1234, 2(r1)"] + between +
+            ["mov 2(r1), 6(r1)", "mov 6(r1), &{r}", "mov 2(r1), &{r}+2",
+             "add #8, r1", "ret"],
+            results=[("copy", 0xFFFF), ("word", 0xFFFF)]))
+    # A register's value, with the register written between in each way.
+    writes = [
+        ("nothing", lambda x: []),
+        ("a word move to it", lambda x: [f"mov #0x5555, {x}"]),
+        ("a byte op to it", lambda x: [f"add.b #1, {x}"]),
+        ("an increment of it", lambda x: [f"incd {x}"]),
+        ("a pop to it", lambda x: ["push #0x5555", f"pop {x}"]),
+        ("a load through it", lambda x: [f"mov #{{d}}, {x}",
+                                         f"mov @{x}+, {x}"]),
+        ("a call that changes it", lambda x: ["call #{l}g"]),
+    ]
+    # The routine that the call calls.
+    callee = ["jmp {l}a", "{l}g:", "mov #0x6666, r12", "mov #0x6666, r13",
+              "mov #0x6666, r14", "mov #0x6666, r15", "ret", "{l}a:"]
+    for k, (what, write) in enumerate(writes):
+        for x in ("r12", "r13", "r15", "r14", "r10"):
+            cases.append(Case(
+                f"a stack word's {x} copied, {what} between",
+                callee + ["sub #8, r1", f"mov #0x1234, {x}",
+                          f"mov {x}, 2(r1)"] + write(x) +
+                ["mov 2(r1), 6(r1)", "mov 6(r1), &{r}", f"mov {x}, &{{r}}+2",
+                 "add #8, r1", "ret"],
+                data=[0x4321], results=[("copy", 0xFFFF),
+                                        ("register", 0xFFFF)]))
+    # A word stored from AX, with AX changed between in each way.
+    changes = [
+        ("nothing", []),
+        ("another memory register through AX", ["mov r8, 4(r1)"]),
+        ("sxt", ["sxt r12"]),
+        ("C of a copy of R2", ["cmp r12, r13", "mov r2, r14",
+                               "and #1, r14"]),
+        ("a byte op in AL", ["add.b #1, r14"]),
+        ("a clr of memory", ["clr 4(r1)"]),
+        ("a call", ["call #{l}g"]),
+    ]
+    for what, change in changes:
+        cases.append(Case(
+            f"a stack word from AX copied, {what} between",
+            callee + ["sub #8, r1", "mov #0x1234, r9", "mov #0x5678, r8",
+                      "mov #0x7FFF, r12", "mov #0x8000, r13", "mov r9, 2(r1)"]
+            + change + ["mov 2(r1), 6(r1)", "mov 6(r1), &{r}", "add #8, r1",
+                        "ret"],
+            results=[("copy", 0xFFFF)]))
+    # The copy right after a label: on the second way there, the word
+    # holds another constant.
+    cases.append(Case(
+        "a stack word's constant copied after a label another way reaches",
+        ["sub #8, r1", "mov #0x1234, 2(r1)", "clr r13", "{l}a:",
+         "mov 2(r1), 6(r1)", "tst r13", "jne {l}b", "mov #1, r13",
+         "mov #0x7777, 2(r1)", "jmp {l}a", "{l}b:", "mov 6(r1), &{r}",
+         "add #8, r1", "ret"],
+        results=[("copy", 0xFFFF)]))
     return cases
 
 
@@ -325,6 +457,32 @@ def base_cases():
              "ret"],
             data=[0x1111, 0x2222, 0x3333, 0x4444, 0, 0x6666],
             results=[("first", 0xFFFF), ("second", 0xFFFF)]))
+    # R13 and R15, which the 8086 cannot index by either.
+    betweens = [
+        ("nothing", lambda r, o: []),
+        ("incd", lambda r, o: [f"incd r{r}"]),
+        ("a move", lambda r, o: [f"mov #{{d}}+4, r{o}", f"mov r{o}, r{r}"]),
+        ("pop", lambda r, o: ["push #{d}+4", f"pop r{r}"]),
+        ("another register as a base", lambda r, o: [
+            f"mov #{{d}}+4, r{o}", f"mov 0(r{o}), r14"]),
+        ("a memory register as a base", lambda r, o: [
+            "mov #{d}+4, r9", "mov 0(r9), r14"]),
+        ("a label another way reaches", lambda r, o: [
+            f"mov #{{d}}+4, r{o}", "cmp #0x1111, r12", "jeq {l}a",
+            f"mov r{o}, r{r}", "{l}a:"]),
+        ("a call that changes it", lambda r, o: [
+            "call #{l}f", "jmp {l}a", "{l}f:", f"mov #{{d}}+4, r{r}", "ret",
+            "{l}a:"]),
+    ]
+    for k, (what, between) in enumerate(betweens):
+        r, o = (13, 15) if k % 2 else (15, 13)
+        cases.append(Case(
+            f"r{r} as a base twice, {what} between",
+            [f"mov #{{d}}, r{r}", f"mov 0(r{r}), r12"] + between(r, o) +
+            [f"mov 2(r{r}), r14", "mov r12, &{r}", "mov r14, &{r}+2",
+             "ret"],
+            data=[0x1111, 0x2222, 0x3333, 0x4444],
+            results=[("first", 0xFFFF), ("second", 0xFFFF)]))
     cases.append(Case(
         "r11 as a base twice, a call that changes it between",
         ["mov #{d}, r11", "mov 0(r11), r12", "call #{l}f",
@@ -336,19 +494,20 @@ def base_cases():
 
 
 def clear_cases():
-    """clr of memory words and bytes of every form in a row, where no flag
-    is read after them; with AX, through which a memory register is
-    moved, changed between; and after a label that a way reaches with AX
-    changed."""
+    """clr of memory words and bytes of every form in a row (and of the
+    memory registers, whole), where no flag is read after them; with AX,
+    through which a memory register is moved, changed between; and after
+    a label that a way reaches with AX changed."""
     data = [0x5A5A, 0xA5A5, 0x1234, 0x8181, 0x7E7E]
     results = [("r9", 0xFFFF)]
     return [
         Case("clr of memory in a row",
-             ["mov #{d}+2, r12", "mov #0x4321, r9", "sub #2, r1",
-              "mov #0x6666, 0(r1)", "clr &{d}", "clr 2(r12)", "clr r9",
-              "clr.b 5(r12)", "clr 0(r1)", "mov 0(r1), &{d}+8",
-              "add #2, r1", "mov r9, &{r}", "ret"],
-             data=data, results=results),
+             ["mov #{d}+2, r12", "mov #0x4321, r9", "mov #0x4321, r8",
+              "sub #2, r1", "mov #0x6666, 0(r1)", "clr &{d}", "clr 2(r12)",
+              "clr r9", "clr.b 5(r12)", "clr.b r8", "clr 0(r1)",
+              "mov 0(r1), &{d}+8", "add #2, r1", "mov r9, &{r}",
+              "mov r8, &{r}+2", "ret"],
+             data=data, results=results + [("r8", 0xFFFF)]),
         Case("clr of memory with AX changed between",
              ["mov #0x4321, r9", "clr &{d}", "mov r9, &{d}+2", "clr &{d}+4",
               "mov r9, &{r}", "ret"],

@@ -16,8 +16,9 @@ index):
   AX, BP          -> scratch. BP addresses the stack and the bases the 8086
                      cannot index by (DX, CX, memory words); a .COM program
                      has SS = DS, so [BP+n] reaches our data. BP loaded
-                     from a memory word is not loaded again while nothing
-                     between can have changed either (keep_bases).
+                     from a memory word, CX or DX is not loaded again
+                     while nothing between can have changed either
+                     (keep_bases).
                      AX cleared for a clr of memory serves the clr right
                      after it (op_clr).
 Hand-written NASM routines called from C++ take their arguments in BX, CX,
@@ -38,7 +39,8 @@ flags. Where the code after a copy of R2 in a register reads no more of
 it than C, Z or N (followed bit by bit through moves, shifts and bit
 operations, with constants, to the end of every path), the bit comes from
 LAHF instead, and clang's 1 - C (mov #1, Rn; bic r2, Rn) from CF where the
-flags die.
+flags die; clang's Z or N as 0 or 1 (mov r2, Rn; rra Rn, once or twice;
+and #1, Rn) from LAHF turned to bit 0, with no shift.
 """
 
 import re
@@ -64,6 +66,9 @@ def memreg(n):
 def register_text(n):
     return REG8086[n] if n in REG8086 else f"word [{memreg(n)}]"
 
+
+# The instructions whose .b forms this tool refuses.
+BYTE_REFUSED = ("swpb", "sxt", "push", "call", "br", "pop", "incd", "decd")
 
 # ---------------------------------------------------------------------------
 # The lowering of one code chunk
@@ -255,18 +260,84 @@ class Lowering:
             if lent:
                 self.emit("pop bx")
         if writes:
-            self.emit("mov ah, 0")
+            if not self.high_dead(dst.reg):
+                self.emit("mov ah, 0")
             self.emit(f"mov {dtext}, ax")
 
     def clear_high(self, dst, line):
-        """MSP430 byte ops to a register clear its high byte."""
+        """MSP430 byte ops to a register clear its high byte (where the
+        code on may read it)."""
         name = self.reg_name(dst.reg, line)
+        if self.high_dead(dst.reg) and (name is None or name in HIGH8086):
+            return
         if name is None:
             self.emit(f"mov byte [{memreg(dst.reg)}+1], 0")
         elif name in HIGH8086:
             self.emit(f"mov {HIGH8086[name]}, 0")
         else:
             self.refuse(line, "byte result in a register with no byte half")
+
+    def high_dead(self, n):
+        """Whether every way on from the instruction being lowered writes
+        the whole of register n before anything may read its high byte:
+        each way followed down the lines and through the jumps of the
+        chunk to the first line that names n; a call, return or branch, or
+        a jump out of the chunk, may read it. A byte op reads the low byte
+        alone, and one to n writes it whole; a word mov, clr or pop to n
+        writes it whole; any other use of n (an address, a word op) may
+        read it."""
+        lines = self.chunk.lines
+        at = {line.op: k for k, line in enumerate(lines)
+              if line.kind == "label"}
+        work, seen = [self.next_line], set()
+        while work:
+            j = work.pop()
+            while True:
+                if j >= len(lines):
+                    return False
+                line, j = lines[j], j + 1
+                if line.kind == "label":
+                    if j in seen:
+                        break       # a way already followed from here
+                    seen.add(j)
+                    continue
+                if line.kind == "data" and line.op == ".p2align":
+                    continue
+                if line.kind != "insn":
+                    return False
+                if line.op in JUMPS:
+                    target = at.get(self.mod.name(line.args[0])) \
+                        if len(line.args) == 1 else None
+                    if target is None:
+                        return False
+                    work.append(target)
+                    if line.op == "jmp":
+                        break
+                    continue
+                op, byte = mnemonic(line)
+                if op not in OPERANDS or op in ("call", "br", "ret"):
+                    return False
+                args = [parse_operand(a, self.mod, line.where, set())
+                        for a in line.args]
+                uses = [a for a in args if a.mode in ("reg", "idx", "ind",
+                                                      "inc") and a.reg == n]
+                if not uses:
+                    continue
+                if any(a.mode != "reg" for a in uses):
+                    return False
+                dst = args[-1]
+                if byte:
+                    if op in BYTE_REFUSED:
+                        return False
+                    if op not in ("cmp", "bit", "tst") and \
+                            dst.mode == "reg" and dst.reg == n:
+                        break       # written whole
+                    continue
+                if op in ("mov", "clr", "pop") and len(uses) == 1 and \
+                        dst is uses[0]:
+                    break           # written whole
+                return False
+        return True
 
     def status_source(self, line, facts):
         """R2 read as data: the MSP430 status word, built in AX by a helper
@@ -297,21 +368,57 @@ class Lowering:
         if turns and facts.live & set("CV"):
             return False    # ROL sets CF and OF
         if demand:
-            self.emit("lahf")
-            if invert:
-                self.emit("not ah")
-            for _ in range(turns):
-                self.emit("rol ah, 1")
-            name = self.reg_name(dst.reg, line)
-            if name in HIGH8086:
-                self.emit(f"mov {BYTE8086[name]}, ah")
-            elif name:
-                self.emit("mov al, ah")
-                self.emit(f"mov {name}, ax")
-            else:
-                self.emit(f"mov [{memreg(dst.reg)}], ah")
+            self.flags_to(dst, line, invert, turns)
         self.written(dst)
         return True
+
+    def flags_to(self, dst, line, invert, turns):
+        """LAHF's AH, inverted or not and turned left, to the low byte of
+        register dst; its other bits are left as they fall."""
+        self.emit("lahf")
+        if invert:
+            self.emit("not ah")
+        for _ in range(turns):
+            self.emit("rol ah, 1")
+        name = self.reg_name(dst.reg, line)
+        if name in HIGH8086:
+            self.emit(f"mov {BYTE8086[name]}, ah")
+        elif name:
+            self.emit("mov al, ah")
+            self.emit(f"mov {name}, ax")
+        else:
+            self.emit(f"mov [{memreg(dst.reg)}], ah")
+
+    def status_bit(self, lines, i, facts):
+        """mov r2, Rn; rra Rn (once or twice); and #1, Rn from lines[i]: Z
+        or N of the status word as 0 or 1, from LAHF's AH turned so that
+        the flag lands in bit 0, where the AND keeps it; the AND sets the
+        flags after it. Whether it was so translated (the AND still to
+        come)."""
+        def word_insn(j, op, args):
+            return j < len(lines) and lines[j].kind == "insn" and \
+                mnemonic(lines[j]) == (op, False) and lines[j].args == args
+        line = lines[i]
+        if not (line.kind == "insn" and mnemonic(line) == ("mov", False) and
+                len(line.args) == 2 and line.args[0] == "r2"):
+            return False
+        rn = line.args[1]
+        dst = parse_operand(rn, self.mod, line.where, set())
+        if dst.mode != "reg" or dst.reg in (1, 2):
+            return False
+        k = 0
+        while k < 2 and word_insn(i + 1 + k, "rra", [rn]):
+            k += 1
+        if not k or not word_insn(i + 1 + k, "and", ["#1", rn]):
+            return False
+        # Refused where a whole copy of R2 would be.
+        flagflow.sense(facts[id(line)], line, "CZNV")
+        source = 6 if k == 1 else 7     # ZF or SF of AH
+        self.out.append(f"        ; {line.text}")
+        self.flags_to(dst, line, False, -source % 8)
+        for j in range(i + 1, i + 1 + k):
+            self.out.append(f"        ; {lines[j].text}")
+        return k
 
     # -- one instruction --------------------------------------------------
 
@@ -327,8 +434,7 @@ class Lowering:
                 for a in line.args]
         if len(args) != OPERANDS[op]:
             self.refuse(line, f"{line.op} takes {OPERANDS[op]} operands")
-        if byte and op in ("swpb", "sxt", "push", "call", "br", "pop",
-                           "incd", "decd"):
+        if byte and op in BYTE_REFUSED:
             self.refuse(line, f"{line.op} is not a form this tool knows")
         if args and op not in SOURCE_ONLY:
             dst = args[-1]
@@ -390,14 +496,20 @@ class Lowering:
         if src.mode == "reg" and src.reg == 2:
             self.refuse(line, "a byte read of the status register")
         skind, stext = self.source(src, True, line)
+        dead = self.high_dead(dst.reg)
         if name in HIGH8086:
             self.emit(f"mov {BYTE8086[name]}, {stext}")
-            self.emit(f"mov {HIGH8086[name]}, 0")
+            if not dead:
+                self.emit(f"mov {HIGH8086[name]}, 0")
         else:
             if stext != "al":
                 self.emit(f"mov al, {stext}")
-            self.emit("mov ah, 0")
-            self.emit(f"mov {name or '[' + memreg(dst.reg) + ']'}, ax")
+            if dead and not name:
+                self.emit(f"mov [{memreg(dst.reg)}], al")
+            else:
+                if not dead:
+                    self.emit("mov ah, 0")
+                self.emit(f"mov {name or '[' + memreg(dst.reg) + ']'}, ax")
         self.after_inc(src, True, line, dst=dst)
 
     def op_add(self, args, byte, line, facts):
@@ -556,7 +668,8 @@ class Lowering:
         if kind == "r16":
             self.emit(f"mov ax, {text}")
             self.emit(f"{op86} al, 1")
-            self.emit("mov ah, 0")
+            if not self.high_dead(dst.reg):
+                self.emit("mov ah, 0")
             self.emit(f"mov {text}, ax")
             return "al"
         self.emit(f"{op86} {text}, 1")
@@ -657,12 +770,14 @@ class Lowering:
     def op_clr(self, args, byte, line, facts):
         dst = args[0]
         name = self.reg_name(dst.reg, line) if dst.mode == "reg" else None
-        if not name and (not byte or dst.mode != "reg") and \
-                (self.ax_zero() or not facts.live):
-            # A memory word or byte: from AX cleared, shorter than an
-            # immediate 0, and kept clear for the next such clr.
+        if not name and (self.ax_zero() or not facts.live):
+            # A memory word or byte, or a memory register (whole, as a byte
+            # op to a register clears its high byte): from AX cleared,
+            # shorter than an immediate 0, and kept clear for the next
+            # such clr.
             if not self.ax_zero():
                 self.emit("xor ax, ax")
+            byte = byte and dst.mode != "reg"
             kind, text = self.place(dst, byte, line)
             self.emit(f"mov {text}, {'al' if byte else 'ax'}")
             self.zero_at = len(self.out)
@@ -785,6 +900,11 @@ class Lowering:
                 self.out.append(f"{line.op}:")
                 self.bp = None
             elif line.kind == "insn":
+                self.next_line = i
+                k = self.status_bit(lines, i - 1, facts)
+                if k:
+                    i += k
+                    continue
                 self.out.append(f"        ; {line.text}")
                 self.insn(line, facts[id(line)],
                           lines[i - 2] if i >= 2 else None)
@@ -792,7 +912,98 @@ class Lowering:
                 alignment(line)   # code needs none on the 8086
             else:
                 self.refuse(line, f"data directive {line.op} in code")
-        return keep_bases(drop_reloads(self.out)), self.helpers
+        return keep_bases(drop_reloads(stack_constants(self.out))), \
+            self.helpers
+
+
+# A stack word given a constant or a register, a load of AX from a stack
+# word, and a store of AX to one: [BP+n] with n a number.
+STACK_WORD = r"word \[bp(?:\+(\d+))?\]"
+STACK_STORE = re.compile(rf"^        mov {STACK_WORD}, ([^\[\]]+)$")
+STACK_COPY = re.compile(rf"^        mov ax, {STACK_WORD}$")
+STACK_PUT = re.compile(rf"^        mov {STACK_WORD}, ax$")
+MEMORY_FIRST = re.compile(r"^(?:(byte|word) )?\[(.*)\]$")
+
+
+def stack_constants(out):
+    """The translated lines with a copy of a stack word that holds a
+    constant or the value of a register, through AX, made a store of the
+    constant or the register where AX is not read after it (the next line
+    is another instruction's or a label): known from a store of it with no
+    line between that changes BP or may write the word (a store to the
+    stack that overlaps it, a store through any other base or to a named
+    word, a push, call, return or interrupt), or the register, or that
+    another way reaches."""
+    out, known, kept = list(out), {}, []
+
+    def forget_register(name):
+        for n in [n for n, value in known.items() if value == name]:
+            del known[n]
+
+    def forget(byte, at):
+        """A store of a byte or word at [BP+at], or anywhere (at None)."""
+        for n in list(known):
+            if at is None or n - (0 if byte else 1) <= at <= n + 1:
+                del known[n]
+
+    for i, text in enumerate(out):
+        if text.startswith("        ;"):
+            kept.append(text)
+            continue
+        after = out[i + 2] if i + 2 < len(out) else ""
+        copy = STACK_COPY.match(text)
+        if copy and known.get(int(copy.group(1) or 0)) == "ax":
+            continue    # AX holds the word already
+        put = i + 1 < len(out) and STACK_PUT.match(out[i + 1])
+        if copy and put and int(copy.group(1) or 0) in known and (
+                not after.startswith("        ") or
+                after.startswith("        ;")):
+            out[i + 1] = (f"        mov word [bp{'+' if put.group(1) else ''}"
+                          f"{put.group(1) or ''}], "
+                          f"{known[int(copy.group(1) or 0)]}")
+            continue
+        store = STACK_STORE.match(text)
+        if store and (store.group(2) not in NAMES8086 or
+                      store.group(2) in HELD):
+            at = int(store.group(1) or 0)
+            forget(False, at)
+            known[at] = store.group(2)
+            kept.append(text)
+            continue
+        kept.append(text)
+        if not text.startswith("        ") or text.endswith(":"):
+            known.clear()
+            continue
+        op, _, operands = text.strip().partition(" ")
+        if op in ("cbw", "lahf"):
+            forget_register("ax")
+            continue
+        if op in WRITE_NONE - {"push", "pushf"} or \
+                (op.startswith("j") and op != "jmp"):
+            continue
+        if op not in WRITE_FIRST:
+            known.clear()
+            continue
+        first = operands.split(",")[0].strip()
+        memory = MEMORY_FIRST.match(first)
+        whole = {half: reg for reg in HELD for half in (reg, *HALVES.get(
+            reg, ()))}.get(first)
+        if whole:
+            forget_register(whole)
+        if first == "bp":
+            known.clear()
+        elif memory:
+            m = re.match(r"^bp(?:\+(\d+))?$", memory.group(2))
+            forget(memory.group(1) == "byte", int(m.group(1) or 0) if m
+                   else None)
+    return kept
+
+
+NAMES8086 = {"ax", "bx", "cx", "dx", "si", "di", "sp", "bp", "al", "ah",
+             "bl", "bh", "cl", "ch", "dl", "dh"}
+# The registers whose value a stack word is known to hold: those of the
+# MSP430 registers, and AX, not BP and SP.
+HELD = ("ax", "bx", "cx", "dx", "si", "di")
 
 
 # A move back of what the move just before it moved: AX and the other
@@ -819,29 +1030,46 @@ def drop_reloads(out):
     return kept
 
 
-# A load of BP from a memory register, to index by it.
-BASE_LOAD = re.compile(r"^        mov bp, \[(msp_r\d+)\]$")
+# A load of BP from a memory register or from CX or DX, to index by it.
+BASE_LOAD = re.compile(r"^        mov bp, (\[msp_r\d+\]|cx|dx)$")
+
+# The 8086 ops of the translation that write their first operand alone,
+# and those that write no register or memory word at all.
+WRITE_FIRST = {"mov", "add", "adc", "sub", "sbb", "and", "or", "xor", "not",
+               "neg", "inc", "dec", "sar", "rcr", "rol", "lea", "pop"}
+WRITE_NONE = {"push", "cmp", "test", "pushf", "popf", "clc", "stc", "cmc",
+              "nop"}
+HALVES = {"ax": ("ax", "al", "ah"), "bx": ("bx", "bl", "bh"),
+          "cx": ("cx", "cl", "ch"), "dx": ("dx", "dl", "dh")}
 
 
-def keeps_base(text):
-    """Whether an 8086 line leaves BP and every memory register as they
-    were: no label, call, return or interrupt, and no write to BP or to a
-    memory register (a first operand naming one, or any XCHG)."""
+def keeps_base(text, held):
+    """Whether an 8086 line leaves BP and what BP was loaded from (held:
+    "[msp_rN]", "cx" or "dx") as they were: no label, call, return or
+    interrupt, and no write to BP or to held. A memory register is written
+    by a line naming it as the first operand only: it lies in this tool's
+    own data, which no pointer of the C++ code reaches."""
     if not text.startswith("        ") or text.endswith(":"):
         return False
     op, _, operands = text.strip().partition(" ")
-    if op in ("call", "ret", "int", "iret", "xchg"):
-        return False
-    first = operands.split(",")[0].strip()
-    if op in ("push", "cmp", "test") or op.startswith("j"):
+    if op in WRITE_NONE or (op.startswith("j") and op != "jmp"):
         return True
-    return first != "bp" and "msp_r" not in first
+    if op == "cbw" or op == "lahf":
+        return True     # AX alone
+    if op not in WRITE_FIRST:
+        return False
+    first = re.sub(r"^(?:byte|word) ", "", operands.split(",")[0].strip())
+    if first == "bp":
+        return False
+    if held in HALVES:
+        return first not in HALVES[held]
+    return not re.search(rf"\b{held[1:-1]}\b", first)
 
 
 def keep_bases(out):
-    """The translated lines without a load of BP from the memory register
-    that it holds already: loaded before, with no line between that
-    changes BP or a memory register, or that another way reaches."""
+    """The translated lines without a load of BP from the memory register,
+    CX or DX that it holds already: loaded before, with no line between
+    that changes BP or its source, or that another way reaches."""
     kept, held = [], None
     for text in out:
         if text.startswith("        ;"):
@@ -850,7 +1078,8 @@ def keep_bases(out):
         m = BASE_LOAD.match(text)
         if m and m.group(1) == held:
             continue
-        held = m.group(1) if m else (held if keeps_base(text) else None)
+        held = m.group(1) if m else (
+            held if held and keeps_base(text, held) else None)
         kept.append(text)
     return kept
 
